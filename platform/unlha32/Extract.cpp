@@ -123,14 +123,15 @@ int MakeFolders(const std::string& target, const std::string& targetReal,
 int WriteMemberFile(const TFileSource& source, const TMember& m, const std::string& path,
                     TProgress& progress) {
   TTempFile temp;
-  if (!temp.Create(path)) return WriteFailure(temp.Error());
+  // The archive's permission bits as the user's umask allows them, as any new file gets them (a member
+  // packed 0777 does not come out writable for everyone); set-id and sticky bits never.
+  if (!temp.Create(path, m.hasMode ? m.mode & 0777 : 0666)) return WriteFailure(temp.Error());
   TFileWriter out(temp.Fd());
   // A stored member's size is backed by bytes in the archive; a compressed one's is only claimed.
   if (m.method == "-lh0-") out.Reserve(m.originalSize);
   TProgressSink sink(&out, progress);
   if (const int status = DecodeMember(source, m, sink)) return status;
   if (const int status = out.TrimReserve()) return status;
-  if (m.hasMode) ::fchmod(temp.Fd(), m.mode & 0777);
   const struct timespec times[2] = {{static_cast<time_t>(m.unixTime), 0},
                                     {static_cast<time_t>(m.unixTime), 0}};
   ::futimens(temp.Fd(), times);

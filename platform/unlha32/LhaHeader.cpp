@@ -187,6 +187,44 @@ bool DecodeName(const TExtensionFields& f, const std::string& baseName, bool bac
   return ok;
 }
 
+// The UTF-8 character at text[at] (text is valid UTF-8), and its length.
+std::string_view CharacterAt(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return text.substr(at, length);
+}
+
+// Whether a name from the 0x01 record says what the UTF-16 record's says. A Windows writer puts '?' in
+// the byte record for a character its code page lacks (two for one beyond the basic plane, on older
+// versions), and no Windows name holds a '?' of its own; only a character beyond ASCII, which some code
+// page lacks, may stand behind one.
+bool SameName(std::string_view bytesName, std::string_view utf16Name) {
+  size_t a = 0, b = 0;
+  while (a < bytesName.size() && b < utf16Name.size()) {
+    const std::string_view mine = CharacterAt(bytesName, a), theirs = CharacterAt(utf16Name, b);
+    a += mine.size();
+    b += theirs.size();
+    if (mine == theirs) continue;
+    if (mine != "?" || theirs.size() == 1) return false;
+    if (theirs.size() == 4 && bytesName.substr(a, 1) == "?") ++a;
+  }
+  return a == bytesName.size() && b == utf16Name.size();
+}
+
+// Whether a level-2 header's two file names agree. Programs that know no UTF-16 record show the 0x01 name,
+// while we take the UTF-16 one (without a code-page record): a member whose two names differ would be
+// listed as one file by them and written as another by us.
+bool NamesAgree(const TExtensionFields& f) {
+  if (!f.hasFileName || !f.hasUtf16FileName) return true;
+  if (f.hasCodePage && f.codePage != 0 && IsKnownCodePage(f.codePage)) return true;  // the 0x01 name counts
+  std::string bytesName, utf16Name;
+  const uint32_t codePage = IsValidUtf8(f.fileName) ? kCodePageUtf8 : kCodePage932;
+  // A name that does not decode is refused as such when it is extracted.
+  if (!DecodeField(f.fileName, codePage, false, bytesName) || !DecodeUtf16Field(f.utf16FileName, utf16Name))
+    return true;
+  return SameName(bytesName, utf16Name);
+}
+
 // `backslashes`: a level 0 or 1 header, where '\' separates folders.
 THeaderResult Finish(TMember& m, const TExtensionFields& f, const std::string& baseName, bool backslashes,
                      uint64_t sourceSize) {
@@ -301,6 +339,7 @@ THeaderResult ReadLevel2(const TByteSource& src, uint64_t offset, TMember& m) {
     pos += size;
     size = next;
   }
+  if (!NamesAgree(f)) return THeaderResult::kDamaged;
   m.dataOffset = offset + total;
   return Finish(m, f, std::string(), false, src.Size());
 }

@@ -29,7 +29,7 @@ TTempFile::~TTempFile() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-bool TTempFile::Create(const std::string& finalPath) {
+bool TTempFile::Create(const std::string& finalPath, unsigned mode) {
   const size_t slash = finalPath.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
@@ -44,7 +44,7 @@ bool TTempFile::Create(const std::string& finalPath) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", r);
     const std::string path = dir + "." + Utf8Prefix(base, keep) + suffix;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
     if (fd_ >= 0) {
       path_ = path;
       return true;

@@ -13,9 +13,10 @@ class TTempFile {
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
 
-  // Creates "<dir>/.<name>.XXXXXXXX.tmp" beside `finalPath`, mode 0666 less the umask; <name> is the final
-  // name, shortened (on a character boundary) where the whole would pass the folder's longest name.
-  bool Create(const std::string& finalPath);
+  // Creates "<dir>/.<name>.XXXXXXXX.tmp" beside `finalPath`, `mode` (permission bits only) less the umask;
+  // <name> is the final name, shortened (on a character boundary) where the whole would pass the folder's
+  // longest name.
+  bool Create(const std::string& finalPath, unsigned mode = 0666);
   int Fd() const { return fd_; }
   // Closes the file and renames it to `finalPath`; false (and the file removed) on failure.
   bool Commit(const std::string& finalPath);

@@ -267,6 +267,30 @@ TEST_F(LhaHostile, LinksAndRepeatedNamesAreRefusedWithoutOverwriting) {
   EXPECT_EQ(ReadFile("case3/b/x.txt"), "second");
 }
 
+// The archive's permission bits come out as the user's umask allows, as for any new file: a member packed
+// 0777 is not writable for everyone, and set-user-ID, set-group-ID and sticky bits never come out at all.
+TEST_F(LhaHostile, ExtractedModesKeepToTheUmaskAndNeverSetIds) {
+  const struct {
+    uint16_t packed;
+    mode_t umask, extracted;
+  } cases[] = {
+      {0100777, 022, 0755}, {0104755, 022, 0755}, {0106777, 077, 0700},
+      {0101777, 002, 0775}, {0100640, 022, 0640}, {0100666, 027, 0640},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "mode" + std::to_string(++n);
+    WriteFile(name + ".lzh", Member(Stored("f.txt", "f", c.packed), "f") + std::string(1, '\0'));
+    const mode_t old = ::umask(c.umask);
+    const int status = Lha("x \"" + name + ".lzh\" " + name + "/");
+    ::umask(old);
+    ASSERT_EQ(status, 0) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat((name + "/f.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.extracted) << std::oct << c.packed << " under umask " << c.umask;
+  }
+}
+
 // Packing takes regular files (and links to them) only. A FIFO would hold the open until some writer came
 // along; a socket, a device or a link that leads nowhere has nothing to pack. Named, such a file fails the
 // command before anything is written; found by a wildcard or in a folder, it is left out.

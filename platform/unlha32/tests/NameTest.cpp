@@ -186,6 +186,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Level2({Record(1, "a\\b.txt"), Record(2, kHyoCp932 + "\xFF" + "\x94\x5c\xFF")}),
                     "表/能/a\\b.txt", true}));
 
+// Programs that know no UTF-16 record list a level-2 member under its 0x01 name; we would write it under the
+// UTF-16 one. A member whose two names differ is refused as damaged, except where a writer put '?' for a
+// character its code page lacks.
+TEST(LhaNameDecoding, ALevel2MemberWhoseTwoNamesDifferIsDamaged) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::u16string utf16;
+    bool agree;
+  } cases[] = {
+      {"another name", "report.pdf", u"evil.exe", false},
+      {"a longer one", "a.txt", u"a.txt.exe", false},
+      {"a shorter one", "a.txt.exe", u"a.txt", false},
+      {"'?' for an ASCII character", "?.txt", u"a.txt", false},
+      {"the same, ASCII", "x.txt", u"x.txt", true},
+      {"the same, UTF-8", "表.txt", u"表.txt", true},
+      {"the same, code page 932", kHyoCp932 + ".txt", u"表.txt", true},
+      {"'?' for a character the code page lacks", "?.txt", u"表.txt", true},
+      {"two '?' for one beyond the basic plane",
+       "?"
+       "?.txt",
+       u"\U0001F600.txt", true},
+      {"'?' for one beyond the basic plane", "?.txt", u"\U0001F600.txt", true},
+  };
+  for (const auto& c : cases) {
+    const std::string archive = RawArchive({Level2({Record(1, c.bytes), Record(0x44, Utf16(c.utf16))})});
+    const TMemorySource src(reinterpret_cast<const uint8_t*>(archive.data()), archive.size());
+    TMember m;
+    EXPECT_EQ(ReadHeader(src, 0, m), c.agree ? THeaderResult::kMember : THeaderResult::kDamaged) << c.what;
+  }
+}
+
 struct TEncodeCase {
   const char* name;
   std::string bytes;
