@@ -90,6 +90,14 @@ bool TQtDialogs::MessageBox(TMsgKind kind, const QString& text, TMsgButtons butt
   box.setIcon(kind == TMsgKind::mkWarning ? QMessageBox::Warning
               : kind == TMsgKind::mkError ? QMessageBox::Critical
                                           : QMessageBox::Information);
+  if (buttons == TMsgButtons::mbYesNo) {
+    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+  }
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   if (buttons == TMsgButtons::mbOKCancel)
     box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);

@@ -10,12 +10,14 @@ class QWidget;
 namespace corvane {
 
 enum class TMsgKind { mkWarning, mkError, mkInformation };
-enum class TMsgButtons { mbOK, mbOKCancel };
+// mbYesNo: "はい" and "いいえ", with "いいえ" the default (Return and Escape answer it), for a question whose
+// safe answer is no.
+enum class TMsgButtons { mbOK, mbOKCancel, mbYesNo };
 
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
-  // A modal message box titled by its kind; true when the user answered "OK".
+  // A modal message box titled by its kind; true when the user answered "OK" (or "はい").
   virtual bool MessageBox(TMsgKind kind, const QString& text, TMsgButtons buttons) = 0;
   // The box that reports an exception leaving a handler: caption "Corvane", error icon, "OK".
   virtual void ErrorBox(const QString& message) = 0;

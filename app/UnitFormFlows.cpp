@@ -166,6 +166,18 @@ void TForm1::Button8Click() {
       });
       TOutputConsent consent;
       const fs::path output = prepared->OutputFile();
+      if (!prepared->Tagged()) {
+        // Nothing shows whether anyone changed the container: the user decides, and no is the default.
+        // Declining drops the prepared work, which removes everything it extracted.
+        if (!services_.Dialogs->MessageBox(TMsgKind::mkWarning,
+                                           QString::fromUtf8(kUntaggedContainerText) + QLatin1Char('\n') +
+                                               QString::fromUtf8(kUntaggedQuestionText),
+                                           TMsgButtons::mbYesNo)) {
+          Button8->setEnabled(true);
+          return;
+        }
+        consent.Untagged = true;
+      }
       if (prepared->HiddenName()) {
         // The sender chose the name: the question shows it before anything is written.
         if (!services_.Dialogs->MessageBox(TMsgKind::mkWarning,

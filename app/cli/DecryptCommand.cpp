@@ -18,6 +18,8 @@ class TDecryptCommand : public TCommand {
     command.add_flag("--force", fForce,
                      "復号化したファイルと同じ名前のファイルを置き換え、ドットで始まる名前（隠しファイル）も"
                      "作成する");
+    command.add_flag("--allow-untagged", fAllowUntagged,
+                     "改ざんを検出するための検査値のない暗号ファイル（以前の形式）も、検査せずに復号化する");
     command.add_option("CONTAINER", fContainers, "復号化する暗号ファイル（.KVX）")->required();
   }
 
@@ -54,6 +56,15 @@ class TDecryptCommand : public TCommand {
                          " は復号化しません。別々に復号化して下さい。");
       return false;
     }
+    if (!prepared->Tagged()) {
+      if (!fAllowUntagged) {
+        context.PrintError(container + ": " + kUntaggedContainerText +
+                           " 検査せずに復号化するには --allow-untagged を付けて下さい。");
+        return false;
+      }
+      context.PrintNotice(container + ": " + kUntaggedContainerText +
+                          " --allow-untagged により検査せずに復号化します。");
+    }
     if (prepared->HiddenName()) {
       if (!fForce) {
         context.PrintError(HiddenOutputNameText(output) + " 作成するには --force を付けて下さい。");
@@ -62,18 +73,15 @@ class TDecryptCommand : public TCommand {
       context.PrintWarning(HiddenOutputNameText(output) + " --force により " + output.string() +
                            " を作成します。");
     }
-    const TDecryptResult result = prepared->Finish({fForce, fForce}, context.Progress());
+    const TDecryptResult result = prepared->Finish({fForce, fForce, fAllowUntagged}, context.Progress());
     context.EndProgress();
     written.Add(result.OutputFile);
-    if (!result.Tagged) {
-      context.PrintNotice(container +
-                          " には改ざんを検出するための検査値がありません（以前の形式の暗号ファイル）。");
-    }
     context.PrintResult(result.OutputFile.string());
     return true;
   }
 
   bool fForce = false;
+  bool fAllowUntagged = false;
   std::vector<std::string> fContainers;
 };
 

@@ -8,6 +8,7 @@
 #include "app/flows/ContainerArchive.h"
 #include "app/flows/IntegrityTag.h"
 #include "app/flows/KeyPairFlow.h"
+#include "app/flows/SessionKeyMember.h"
 #include "app/flows/WorkFolder.h"
 #include "archive/Archives.h"
 #include "common/SecureWipe.h"
@@ -23,6 +24,7 @@ constexpr std::size_t kMaxSessionKeyFileSize = 1 << 16;
 // The name of the kept version of the container in the work folder; no member can have it, since every
 // member's name ends in ".RJN" or ".Enc".
 constexpr const char* kKeptContainerName = "container.KVX";
+constexpr const char* kCopiedContainerName = "container-copy.KVX";
 
 // The payload is ciphertext, which does not compress: a member claiming to extract to more than it takes
 // in the archive, beyond what a packer's headers and rounding add, is not a payload but a bomb.
@@ -76,11 +78,10 @@ bool ExtractMember(const fs::path& container, const TWorkFolder& work, const std
   }
 }
 
-// The lines of the extracted session-key member: the wrapped session key, then (in a tagged container)
-// the integrity tag.
-std::vector<std::string> SessionKeyLines(const fs::path& file) {
+// The extracted session-key member's text.
+std::string SessionKeyMemberText(const fs::path& file) {
   try {
-    return SplitLines(ReadSmallFile(file, kMaxSessionKeyFileSize));
+    return ReadSmallFile(file, kMaxSessionKeyFileSize);
   } catch (const EFileError& error) {
     if (error.Error() != EFBIG) throw;
     throw EContainerError(kBadContainerText);  // far too large to be a session-key line
@@ -141,32 +142,39 @@ TPreparedDecryption::TPreparedDecryption(const fs::path& container, TKOVA& kova,
   fWork.Run([&] {
     // Everything below reads this one version, never the container's name again.
     fContainer = KeepCurrentVersion(fs::absolute(container), fWork, kKeptContainerName, progress);
-    const TMembers members = CheckMembers(ListContainer(fContainer));
-    fSessionKeyMember = members.SessionKey;
-    fPayloadMember = members.Payload;
-    fOutputFile = fFolder / fPayloadMember.substr(0, fPayloadMember.size() - 4);
-
-    // The session key comes first, so a container made for another key is refused before its payload,
-    // which may be large, is written out. A name that cannot be put into a command is reached by
-    // extracting all.
-    fSeparately = ExtractMember(fContainer, fWork, fSessionKeyMember, progress);
-    if (!ExtractedFile(fWork / fSessionKeyMember)) throw EContainerError(kDamagedContainerText);
-    LoadPrivateKey(kova, settings);
-    const std::vector<std::string> lines = SessionKeyLines(fWork / fSessionKeyMember);
-    fSessionKeyLine = lines.empty() ? std::string() : lines.front();
-    kova.DecryptText(fSessionKeyLine, fSessionKey.Text);
-    if (fSessionKey.Text.empty()) throw ENotForYourKey();
-    // The key's length says whether the container carries a tag; the scheme's own check covers the key,
-    // so the marker cannot be changed unnoticed. A tagged container without a well-formed tag is damaged.
-    if (Tagged()) {
-      if (lines.size() < 2 || !TagText(lines[1])) throw EContainerError(kDamagedContainerText);
-      fTag = lines[1];
+    TSessionKeyText text = ReadSessionKeyMember(progress);
+    if (!text.Tagged()) {
+      // No tag covers this version, and a link shares the container's file, which whoever may write it
+      // can rewrite in place while the user is asked. A copy cannot change; the session key is read again
+      // from it, so the key and the payload come from one version.
+      const fs::path link = fContainer;
+      fContainer = KeepCopy(link, fWork, kCopiedContainerName, progress);
+      for (const fs::path& file : {link, fWork / fSessionKeyMember, fWork / fPayloadMember})
+        ::unlink(file.c_str());
+      text = ReadSessionKeyMember(progress);
     }
+    LoadPrivateKey(kova, settings);
+    fSessionKey.Text = RecoverSessionKey(text, kova);
+    fSessionKeyLine = std::move(text.Line);
+    fTag = std::move(text.Tag);
   });
 }
 
+TSessionKeyText TPreparedDecryption::ReadSessionKeyMember(const TFlowProgress& progress) {
+  const TMembers members = CheckMembers(ListContainer(fContainer));
+  fSessionKeyMember = members.SessionKey;
+  fPayloadMember = members.Payload;
+  fOutputFile = fFolder / fPayloadMember.substr(0, fPayloadMember.size() - 4);
+  // The session key comes first, so a container made for another key is refused before its payload,
+  // which may be large, is written out. A name that cannot be put into a command is reached by extracting
+  // all.
+  fSeparately = ExtractMember(fContainer, fWork, fSessionKeyMember, progress);
+  if (!ExtractedFile(fWork / fSessionKeyMember)) throw EContainerError(kDamagedContainerText);
+  return SplitSessionKeyText(SessionKeyMemberText(fWork / fSessionKeyMember));
+}
+
 bool TPreparedDecryption::Tagged() const {
-  return fSessionKey.Text.size() == kTaggedSessionKeyLength;
+  return !fTag.empty();
 }
 
 bool TPreparedDecryption::HiddenName() const {
@@ -178,6 +186,7 @@ bool TPreparedDecryption::OutputExists() const {
 }
 
 TDecryptResult TPreparedDecryption::Finish(const TOutputConsent& consent, const TFlowProgress& progress) {
+  if (!Tagged() && !consent.Untagged) throw EUntaggedContainer();
   if (HiddenName() && !consent.HiddenName) throw EHiddenOutputName(fOutputFile);
   if (!consent.ReplaceExisting && OutputExists()) throw EOutputExists(fOutputFile);
   return fWork.Run([&] {
@@ -220,7 +229,8 @@ TDecryptResult DecryptContainer(const TDecryptRequest& request, TKOVA& kova, Set
                                 const TFlowProgress& progress) {
   const std::unique_ptr<TPreparedDecryption> prepared =
       PrepareDecryption(request.Container, kova, settings, progress);
-  return prepared->Finish({request.ReplaceExisting, request.AllowHiddenName}, progress);
+  return prepared->Finish({request.ReplaceExisting, request.AllowHiddenName, request.AllowUntagged},
+                          progress);
 }
 
 }  // namespace corvane

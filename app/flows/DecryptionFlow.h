@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/flows/FlowCommon.h"
+#include "app/flows/SessionKeyMember.h"
 #include "app/flows/WorkFolder.h"
 #include "common/SecureWipe.h"
 #include "platform/SettingsStore.h"
@@ -21,19 +22,23 @@
 
 namespace corvane {
 
-// What the user agreed to about the output's name (the wizard asks; the CLI's --force agrees to both).
+// What the user agreed to (the wizard asks; the CLI's --force agrees to the two about the output's name,
+// --allow-untagged to the third).
 struct TOutputConsent {
   // Replace an existing file of the output's name.
   bool ReplaceExisting = false;
   // Write an output whose name starts with "." (a hidden file, such as ".bashrc", or a name of the
   // program's own work folders): the sender chose the name, so it is not written unasked.
   bool HiddenName = false;
+  // Decrypt a container without an integrity tag: nothing shows whether anyone changed it.
+  bool Untagged = false;
 };
 
 struct TDecryptRequest {
   std::filesystem::path Container;  // made absolute against the current folder before use
   bool ReplaceExisting = false;     // as TOutputConsent
   bool AllowHiddenName = false;     // as TOutputConsent::HiddenName
+  bool AllowUntagged = false;       // as TOutputConsent::Untagged
 };
 
 struct TDecryptResult {
@@ -52,6 +57,19 @@ class EHiddenOutputName : public Exception {
   std::filesystem::path fPath;
 };
 
+// Why a container without a tag needs the user's consent, and the question that asks for it.
+inline constexpr const char* kUntaggedContainerText =
+    "この暗号ファイルには、改ざんを検出するための検査値がありません。以前の形式の暗号ファイルか、"
+    "検査値を取り除かれた暗号ファイルです。途中で書き換えられていても分からず、壊れた内容が復号化される"
+    "おそれがあります。";
+inline constexpr const char* kUntaggedQuestionText = "検査せずに復号化しますか？";
+
+// The container has no tag and the consent did not agree to that.
+class EUntaggedContainer : public Exception {
+ public:
+  EUntaggedContainer() : Exception(kUntaggedContainerText) {}
+};
+
 // Why a name needs the user's consent, as a sentence naming it (for the question and the refusal).
 std::string HiddenOutputNameText(const std::filesystem::path& output);
 
@@ -68,8 +86,8 @@ class TPreparedDecryption {
 
   // The output: container folder / payload member less ".Enc".
   const std::filesystem::path& OutputFile() const { return fOutputFile; }
-  // Whether the container carries an integrity tag (its session key has kTaggedSessionKeyLength
-  // characters); older containers decrypt without one.
+  // Whether the container carries an integrity tag (see SessionKeyMember.h); one without decrypts only
+  // with TOutputConsent::Untagged.
   bool Tagged() const;
   // Whether its name needs TOutputConsent::HiddenName.
   bool HiddenName() const;
@@ -80,10 +98,13 @@ class TPreparedDecryption {
   // the output in place (mode 0666 less the umask), so a failure leaves nothing behind and never touches
   // other files. Raises EHiddenOutputName and EOutputExists when the consent lacks (the second also when
   // a file of that name appears meanwhile), EContainerError kDamagedContainerText (CRC error, damaged
-  // data, a wrong tag), EDiskFull, EFileError, ECancelled. Call it once.
+  // data, a wrong tag), EUntaggedContainer, EDiskFull, EFileError, ECancelled. Call it once.
   TDecryptResult Finish(const TOutputConsent& consent, const TFlowProgress& progress = {});
 
  private:
+  // Lists the kept version, checks its members and extracts and splits its session-key member.
+  TSessionKeyText ReadSessionKeyMember(const TFlowProgress& progress);
+
   std::filesystem::path fFolder;
   TWorkFolder fWork;
   std::filesystem::path fContainer;  // the kept version, in the work folder

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,26 +229,63 @@ void PlaceFile(const fs::path& from, const fs::path& to, bool replace) {
 
 namespace {
 
-// Copies the open file into a new file at target, reporting progress as extraction.
-void CopyInto(int from, const fs::path& source, uint64_t size, const fs::path& target,
-              const TFlowProgress& progress) {
-  TDescriptor to{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-  if (to.fd < 0) ThrowFileError(TFileAction::faCreate, target, errno);
+// How much one in-kernel copy call moves, so that progress is reported and a cancel is seen.
+constexpr std::size_t kCopyChunk = 8 << 20;
+
+// Moves the open file's bytes into `to` within the kernel (copy_file_range); false when this pair of files
+// cannot be copied so and nothing was moved, to be read and written instead.
+bool CopyInKernel(int from, const fs::path& source, uint64_t size, int to, const fs::path& target,
+                  const TFlowProgress& progress) {
+  uint64_t done = 0;
+  for (;;) {
+    const ssize_t got = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunk, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && done == 0 &&
+        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)) {
+      return false;
+    }
+    if (got < 0) {
+      if (DiskFullError(errno)) ThrowFileError(TFileAction::faWrite, target, errno);
+      ThrowFileError(TFileAction::faRead, source, errno);
+    }
+    if (got == 0) return true;
+    done += static_cast<uint64_t>(got);
+    if (progress && !progress(TFlowStage::stExtracting, done, size)) throw ECancelled();
+  }
+}
+
+// Reads the open file and writes its bytes to `to`.
+void CopyByReading(int from, const fs::path& source, uint64_t size, int to, const fs::path& target,
+                   const TFlowProgress& progress) {
   std::vector<char> buffer(1 << 20);
   uint64_t done = 0;
   for (;;) {
     const ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowFileError(TFileAction::faRead, source, errno);
-    if (got == 0) break;
+    if (got == 0) return;
     for (ssize_t put = 0; put < got;) {
-      const ssize_t n = ::write(to.fd, buffer.data() + put, static_cast<std::size_t>(got - put));
+      const ssize_t n = ::write(to, buffer.data() + put, static_cast<std::size_t>(got - put));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ThrowFileError(TFileAction::faWrite, target, errno);
       put += n;
     }
     done += static_cast<uint64_t>(got);
     if (progress && !progress(TFlowStage::stExtracting, done, size)) throw ECancelled();
+  }
+}
+
+// Copies the open file into a new file at target, reporting progress as extraction: a clone sharing its
+// blocks where the file system can (btrfs, XFS; written later, each keeps its own), else copied within
+// the kernel, else read and written. Whichever it is, later writes to the file never reach the copy.
+void CopyInto(int from, const fs::path& source, uint64_t size, const fs::path& target,
+              const TFlowProgress& progress) {
+  TDescriptor to{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+  if (to.fd < 0) ThrowFileError(TFileAction::faCreate, target, errno);
+  if (::ioctl(to.fd, FICLONE, from) == 0) {
+    if (progress && !progress(TFlowStage::stExtracting, size, size)) throw ECancelled();
+  } else if (!CopyInKernel(from, source, size, to.fd, target, progress)) {
+    CopyByReading(from, source, size, to.fd, target, progress);
   }
   // Closing reports a deferred write error (a full disk on a network file system, say).
   if (::close(std::exchange(to.fd, -1)) != 0) ThrowFileError(TFileAction::faWrite, target, errno);
@@ -271,6 +310,15 @@ fs::path KeepCurrentVersion(const fs::path& file, const TWorkFolder& work, const
     }
     ::unlink(target.c_str());
   }
+  CopyInto(from.fd, file, static_cast<uint64_t>(opened.st_size), target, progress);
+  return target;
+}
+
+fs::path KeepCopy(const fs::path& file, const TWorkFolder& work, const std::string& name,
+                  const TFlowProgress& progress) {
+  struct stat opened {};
+  const TDescriptor from{OpenRegularFile(file, &opened)};
+  const fs::path target = work / name;
   CopyInto(from.fd, file, static_cast<uint64_t>(opened.st_size), target, progress);
   return target;
 }

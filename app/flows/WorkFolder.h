@@ -92,6 +92,11 @@ void PlaceFile(const std::filesystem::path& from, const std::filesystem::path& t
 std::filesystem::path KeepCurrentVersion(const std::filesystem::path& file, const TWorkFolder& work,
                                          const std::string& name, const TFlowProgress& progress);
 
+// As KeepCurrentVersion, but always a copy of its own (a clone where the file system shares blocks): for
+// a version no tag covers, which a link would let anyone who can write the file change in place.
+std::filesystem::path KeepCopy(const std::filesystem::path& file, const TWorkFolder& work,
+                               const std::string& name, const TFlowProgress& progress);
+
 // Encrypts a whole file into a new file (mode 0600) under a key text. The destination is a file in a work
 // folder, placed later: it is not flushed to the device here, since an intermediate is deleted anyway and
 // a placed result is renamed only once complete. A source whose size changes while it is read (it is

@@ -361,7 +361,8 @@ TEST_F(CliTest, ContainersFromJapaneseWindowsDecryptUnderTheirJapaneseNames) {
   const fs::path known = fs::path(vectors ? vectors : CORVANE_VECTORS_FALLBACK);
   fs::create_directories(root / "config" / "Tessaly");
   fs::copy_file(known / "container" / "private-key.ini", root / "config" / "Tessaly" / "Corvane.ini");
-  std::vector<std::string> args = {"decrypt"};
+  // Containers of the original program carry no tag.
+  std::vector<std::string> args = {"decrypt", "--allow-untagged"};
   std::string expected;
   const std::pair<const char*, const char*> cases[] = {
       {"level0/表計算ソフト能力_alice@example.com.KVX", "表計算ソフト能力.csv"},

@@ -66,8 +66,9 @@ class FlowTest : public ::testing::Test {
     return copy;
   }
 
-  TDecryptResult Decrypt(const fs::path& container, bool replace = false) {
-    return DecryptContainer({container, replace}, kova, settings);
+  // allowUntagged: the user agreed to decrypt a container without an integrity tag.
+  TDecryptResult Decrypt(const fs::path& container, bool replace = false, bool allowUntagged = false) {
+    return DecryptContainer({container, replace, false, allowUntagged}, kova, settings);
   }
 
   // The members of a real container, extracted.

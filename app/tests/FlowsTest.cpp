@@ -192,7 +192,7 @@ TEST_F(FlowTest, AContainerWithAFourCharacterSessionKeyDecrypts) {
   EncryptFileStream(in, payload, "<AO=");
   WriteFile(dst / "old_alice.KVX",
             testing::StoredLhaArchive({{"old_alice.RJN", line + "\r\n"}, {"old.txt.Enc", payload.Data()}}));
-  Decrypt(dst / "old_alice.KVX");
+  Decrypt(dst / "old_alice.KVX", false, true);  // no tag: the user agreed
   EXPECT_EQ(ReadFile(dst / "old.txt"), "an older container");
 }
 
@@ -236,13 +236,13 @@ TEST_F(FlowTest, UntaggedAndCompressedPayloadsAreCheckedAndDecrypt) {
   compressed.insert(compressed.size() - 1, CompressedMember("old.bin.Enc", payload.Data()));
   for (const std::string& bytes : {stored, compressed}) {
     WriteFile(dst / "old_alice.KVX", bytes);
-    Decrypt(dst / "old_alice.KVX");
+    Decrypt(dst / "old_alice.KVX", false, true);
     EXPECT_TRUE(ReadFile(dst / "old.bin") == plain);
     fs::remove(dst / "old.bin");
   }
   WriteFile(dst / "old_alice.KVX", flipped);
   try {
-    Decrypt(dst / "old_alice.KVX");
+    Decrypt(dst / "old_alice.KVX", false, true);
     ADD_FAILURE() << "decrypted";
   } catch (const EContainerError& error) {
     EXPECT_STREQ(error.what(), "暗号ファイルが壊れています。");
@@ -259,7 +259,7 @@ TEST_F(FlowTest, TheKnownContainersDecryptWithTheirPrivateKey) {
                                     folder / "enc-first-level0" / "letter_alice@example.com.KVX"}) {
     TempFolder out;
     fs::copy_file(container, out / container.filename());
-    EXPECT_EQ(Decrypt(out / container.filename()).OutputFile, out / "letter.txt");
+    EXPECT_EQ(Decrypt(out / container.filename(), false, true).OutputFile, out / "letter.txt");
     EXPECT_EQ(ReadFile(out / "letter.txt"), ReadFile(folder / "letter.txt")) << container;
     EXPECT_EQ(Entries(out.path()), Sorted({"letter.txt", container.filename().string()}));
   }
@@ -280,7 +280,7 @@ TEST_F(FlowTest, ContainersFromJapaneseWindowsDecryptUnderTheirJapaneseNames) {
     SCOPED_TRACE(container);
     TempFolder out;
     fs::copy_file(container, out / container.filename());
-    EXPECT_EQ(Decrypt(out / container.filename()).OutputFile, out / source);
+    EXPECT_EQ(Decrypt(out / container.filename(), false, true).OutputFile, out / source);
     EXPECT_EQ(ReadFile(out / source), ReadFile(folder / source));
     EXPECT_EQ(Entries(out.path()), Sorted({source, container.filename().string()}));
   }

@@ -55,6 +55,7 @@ class DialogsTest : public QObject {
   void errorBoxText();
   void messageBoxes_data();
   void messageBoxes();
+  void yesNoDefaultsToNo();
   void errorBox();
   void longTextFitsTheScreen_data();
   void longTextFitsTheScreen();
@@ -125,6 +126,31 @@ void DialogsTest::messageBoxes() {
   seenButtons.sort();
   const QStringList expected = withCancel ? QStringList{"OK", "キャンセル"} : QStringList{"OK"};
   QCOMPARE(seenButtons, expected);
+}
+
+// The question whose safe answer is no: "はい" and "いいえ", Return and Escape answer "いいえ".
+void DialogsTest::yesNoDefaultsToNo() {
+  QWidget parent;
+  TQtDialogs dialogs(&parent);
+  const std::pair<std::function<void(QMessageBox*)>, bool> answers[] = {
+      {[](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+      {[](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+      {[](QMessageBox* box) { QTest::mouseClick(ButtonNamed(box, QStringLiteral("はい")), Qt::LeftButton); },
+       true},
+  };
+  for (const auto& [answer, expected] : answers) {
+    QStringList buttons;
+    QString defaultButton;
+    WhenOpen<QMessageBox>([&, answer = answer](QMessageBox* box) {
+      buttons = ButtonTexts(box);
+      defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+      answer(box);
+    });
+    QCOMPARE(dialogs.MessageBox(TMsgKind::mkWarning, QStringLiteral("本文"), TMsgButtons::mbYesNo), expected);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"いいえ", "はい"}));
+    QCOMPARE(defaultButton, QStringLiteral("いいえ"));
+  }
 }
 
 void DialogsTest::errorBox() {

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 
 #include "app/UnitFormFileList.h"
+#include "app/flows/DecryptionFlow.h"
 #include "app/flows/EncryptionFlow.h"
 #include "app/flows/FlowCommon.h"
 #include "app/tests/gui/WizardTestKit.h"
@@ -58,6 +59,7 @@ class FlowsTest : public QObject {
   void existingContainerAsks();
   void hiddenOutputNameAsks();
   void foreignContainerRefusedBeforeAnyQuestion();
+  void untaggedContainerAsks();
 };
 
 namespace {
@@ -193,7 +195,9 @@ void FlowsTest::decryptsContainer() {
   QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
   w.Click("Button8");
   QVERIFY2(w.Dialogs.Errors.empty(), w.Dialogs.Errors.empty() ? "" : qPrintable(w.Dialogs.Errors[0]));
-  QVERIFY(w.Dialogs.Messages.empty());
+  // The known containers are the original program's, without a tag: the one question is about that.
+  QCOMPARE(w.Dialogs.Messages.size(), 1u);
+  QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbYesNo);
   QCOMPARE(w.Page(), QStringLiteral("TabSheet8"));
   QCOMPARE(w.Form().Label11->text(), Q(sandbox.Documents() / ""));
   QVERIFY(w.Form().Button8->isEnabled());
@@ -238,17 +242,17 @@ void FlowsTest::existingOutputAsks() {
   WriteAll(sandbox.Documents() / "letter.txt", "mine");
   TWizard w;
   w.Start({Q(copy)});
-  w.Dialogs.Answers = {false};
+  w.Dialogs.Answers = {true, false};  // no tag: decrypt anyway; then keep the existing file
   w.Click("Button8");
-  QCOMPARE(w.Dialogs.Messages.size(), 1u);
-  QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkWarning);
-  QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbOKCancel);
-  QVERIFY(w.Dialogs.Messages[0].Text.contains(QStringLiteral("letter.txt")));
+  QCOMPARE(w.Dialogs.Messages.size(), 2u);
+  QCOMPARE(w.Dialogs.Messages[1].Kind, TMsgKind::mkWarning);
+  QCOMPARE(w.Dialogs.Messages[1].Buttons, TMsgButtons::mbOKCancel);
+  QVERIFY(w.Dialogs.Messages[1].Text.contains(QStringLiteral("letter.txt")));
   QCOMPARE(ReadAll(sandbox.Documents() / "letter.txt"), std::string("mine"));
   QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
   QVERIFY(w.Form().Button8->isEnabled());  // nothing happened: the user may try again
 
-  w.Dialogs.Answers = {true};
+  w.Dialogs.Answers = {true, true};
   w.Click("Button8");
   QCOMPARE(w.Page(), QStringLiteral("TabSheet8"));
   QCOMPARE(ReadAll(sandbox.Documents() / "letter.txt"), ReadAll(Vectors() / "letter.txt"));
@@ -257,10 +261,10 @@ void FlowsTest::existingOutputAsks() {
   fs::remove(sandbox.Documents() / "letter.txt");
   fs::create_symlink(sandbox.Documents() / "nowhere", sandbox.Documents() / "letter.txt");
   w.Form().Button8->setEnabled(true);
-  w.Dialogs.Answers = {true};
+  w.Dialogs.Answers = {true, true};
   w.Click("Button8");
   QVERIFY(w.Dialogs.Errors.empty());
-  QCOMPARE(w.Dialogs.Messages.size(), 3u);
+  QCOMPARE(w.Dialogs.Messages.size(), 6u);
   QVERIFY(!fs::is_symlink(sandbox.Documents() / "letter.txt"));
   QCOMPARE(ReadAll(sandbox.Documents() / "letter.txt"), ReadAll(Vectors() / "letter.txt"));
   QVERIFY(!fs::exists(sandbox.Documents() / "nowhere"));
@@ -278,7 +282,9 @@ void FlowsTest::damagedContainerRefused() {
   w.Click("Button8");
   QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
   QVERIFY(!w.Form().Button8->isEnabled());
-  QCOMPARE(w.Dialogs.Messages.size() + w.Dialogs.Errors.size(), 1u);
+  // The question about the missing tag (answered yes), then the damage found in the payload.
+  QCOMPARE(w.Dialogs.Messages.size() + w.Dialogs.Errors.size(), 2u);
+  QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbYesNo);
   QCOMPARE(Names(sandbox.Documents()), (std::vector<std::string>{"letter_alice@example.com.KVX"}));
 
   // Not an archive at all: an error, the page stays.
@@ -287,7 +293,7 @@ void FlowsTest::damagedContainerRefused() {
   w.Click("Button9");
   w.Click("Button8");
   QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
-  QCOMPARE(w.Dialogs.Messages.size() + w.Dialogs.Errors.size(), 2u);
+  QCOMPARE(w.Dialogs.Messages.size() + w.Dialogs.Errors.size(), 3u);
 }
 
 void FlowsTest::encryptThenChoose_data() {
@@ -444,6 +450,45 @@ void FlowsTest::foreignContainerRefusedBeforeAnyQuestion() {
   QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkError);
   QCOMPARE(w.Dialogs.Messages[0].Text, QString::fromUtf8(kNotForYourKeyText));
   QCOMPARE(ReadAll(sandbox.Documents() / "letter.txt"), std::string("mine"));
+}
+
+// A container without an integrity tag (the original program's, or a tagged one whose tag was stripped)
+// is decrypted only when the user says so: a warning naming the risk, "いいえ" the default; "いいえ"
+// leaves nothing behind, not even the work folder of the prepared decryption.
+void FlowsTest::untaggedContainerAsks() {
+  TSandbox sandbox;
+  StoreAlicesKey(sandbox);
+  const fs::path copy = sandbox.Documents() / "letter_alice@example.com.KVX";
+  WriteAll(copy, ReadAll(Vectors() / "letter_alice@example.com.KVX"));
+  TWizard w;
+  w.Start({Q(copy)});
+  w.Dialogs.Answers = {false};
+  w.Click("Button8");
+  QVERIFY(w.Dialogs.Errors.empty());
+  QCOMPARE(w.Dialogs.Messages.size(), 1u);
+  QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkWarning);
+  QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbYesNo);
+  QVERIFY(w.Dialogs.Messages[0].Text.contains(QString::fromUtf8(kUntaggedContainerText)));
+  QVERIFY(w.Dialogs.Messages[0].Text.endsWith(QString::fromUtf8(kUntaggedQuestionText)));
+  QCOMPARE(Names(sandbox.Documents()), (std::vector<std::string>{"letter_alice@example.com.KVX"}));
+  QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
+  QVERIFY(w.Form().Button8->isEnabled());  // nothing happened: the user may try again
+
+  w.Dialogs.Answers = {true};
+  w.Click("Button8");
+  QCOMPARE(w.Page(), QStringLiteral("TabSheet8"));
+  QCOMPARE(ReadAll(sandbox.Documents() / "letter.txt"), ReadAll(Vectors() / "letter.txt"));
+
+  // A container of ours is never asked about.
+  const fs::path source = sandbox.Root() / "note.txt";
+  WriteAll(source, "tagged");
+  const fs::path tagged = sandbox.Documents() / "note_alice@example.com.KVX";
+  fs::rename(EncryptForAlice(source), tagged);
+  w.Dialogs.Messages.clear();
+  w.Start({Q(tagged)});
+  w.Click("Button8");
+  QVERIFY(w.Dialogs.Messages.empty());
+  QCOMPARE(w.Page(), QStringLiteral("TabSheet8"));
 }
 
 QTEST_MAIN(FlowsTest)
