@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/cli/ProgressBar.h"
+#include "app/flows/PublicKeyCheck.h"
 #include "platform/SettingsStore.h"
 #include "pubkey/Kova.h"
 
@@ -36,16 +37,12 @@ TCliContext::TCliContext(std::ostream& out, std::ostream& err, TKOVA& kova, Sett
 TCliContext::~TCliContext() = default;
 
 void TCliContext::PrintResult(const std::string& line) {
-  if (!Quiet) Out << line << '\n' << std::flush;
+  if (!Quiet) Out << TerminalText(line) << '\n' << std::flush;
 }
 
 void TCliContext::PrintError(const std::string& message) {
   EndProgress();
-  std::string line = message;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  Err << "corvane-cli: " << line << '\n' << std::flush;
+  Err << "corvane-cli: " << TerminalText(message) << '\n' << std::flush;
 }
 
 bool TCliContext::Consent(const std::string& question, const std::string& refusal) {
@@ -54,7 +51,7 @@ bool TCliContext::Consent(const std::string& question, const std::string& refusa
     return false;
   }
   EndProgress();
-  Err << question << " [y/N] " << std::flush;
+  Err << TerminalText(question) << " [y/N] " << std::flush;
   std::string answer;
   std::getline(*Terminal, answer);
   if (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "はい") return true;

@@ -41,9 +41,10 @@ class TCliContext {
   // run on one (then nothing is replaced without --force).
   std::istream* Terminal = nullptr;
 
+  // Everything printed goes through TerminalText: names in it may hold anything a sender chose.
   // Prints a result line (a path) unless Quiet.
   void PrintResult(const std::string& line);
-  // Prints one failure line: "corvane-cli: <message>" with line breaks folded into blanks.
+  // Prints one failure line: "corvane-cli: <message>".
   void PrintError(const std::string& message);
   // Consent to replace something: on a terminal, the question is asked on Err and "y" or "yes" agrees.
   // Otherwise, and when the user declines, the refusal is printed (followed by kForceHint when there is

@@ -30,7 +30,7 @@ class TKeysCommand : public TCommand {
         context.PrintError(error.what());
         status = 1;
       }
-      context.Out << recipient.Name << '\t' << fingerprint << '\n';
+      context.Out << TerminalText(recipient.Name) << '\t' << fingerprint << '\n';
     }
     context.Out << std::flush;
     return status;

@@ -87,7 +87,8 @@ std::string HexEscape(unsigned char byte) {
 }
 
 // The length of the valid, printable UTF-8 sequence at text[at], or 0. Overlong forms, surrogates, values
-// past U+10FFFF, C1 controls and the byte-order mark do not count.
+// past U+10FFFF, C1 controls, the byte-order mark and the bidirectional embeddings, overrides and isolates
+// (which would show the rest of a line in another order) do not count.
 std::size_t PrintableSequence(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -100,14 +101,16 @@ std::size_t PrintableSequence(std::string_view text, std::size_t at) {
   }
   static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
-      (code >= 0x80 && code < 0xA0) || code == 0xFEFF) {
+      (code >= 0x80 && code < 0xA0) || code == 0xFEFF || (code >= 0x202A && code <= 0x202E) ||
+      (code >= 0x2066 && code <= 0x2069)) {
     return 0;
   }
   return length;
 }
 
-// The first character of text[at..] as it is shown, advancing at past it.
-std::string NextReadable(std::string_view text, std::size_t& at) {
+// The first character of text[at..] as it is shown, advancing at past it; quotes and backslashes escaped
+// only with `quoting`.
+std::string NextReadable(std::string_view text, std::size_t& at, bool quoting = true) {
   const auto byte = static_cast<unsigned char>(text[at]);
   if (byte >= 0x80) {
     const std::size_t length = PrintableSequence(text, at);
@@ -119,6 +122,7 @@ std::string NextReadable(std::string_view text, std::size_t& at) {
     return std::string(text.substr(at - length, length));
   }
   ++at;
+  if (!quoting && (byte == '"' || byte == '\\')) return std::string(1, static_cast<char>(byte));
   switch (byte) {
     case '"':
       return "\\\"";
@@ -199,6 +203,13 @@ std::string ReadableText(std::string_view text, std::size_t maxCharacters) {
     if (shortened && i + 1 == head) readable += "…";
   }
   return readable;
+}
+
+std::string TerminalText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) shown += NextReadable(text, at, false);
+  return shown;
 }
 
 }  // namespace corvane

@@ -44,4 +44,9 @@ std::string KeyFingerprint(const TPublicKey& key);
 // is elided with "…".
 std::string ReadableText(std::string_view text, std::size_t maxCharacters = 48);
 
+// A whole line as it may go to a terminal, every name in it included: escaped as ReadableText does, but
+// quotes and backslashes kept and nothing elided. No escape sequence, other control character, line break
+// or bidirectional override in a name (which a sender chooses) reaches the terminal to act there.
+std::string TerminalText(std::string_view text);
+
 }  // namespace corvane
