@@ -70,7 +70,10 @@ TKeyPairResult StoreKeyPairIn(const TWorkFolder& work, const TKeyPairTexts& key,
   const TPublicKey publicKey{ModulusText(key), key.G, KeyStrengthFromText(key.KeyStrength)};
   const std::string fileName = name + kPublicKeyExtension;
   const fs::path target = programFolder / fileName;
-  WriteFileAtomically(work / fileName, PublicKeyFileText({publicKey.N, publicKey.G, key.KeyStrength}));
+  // A failure is reported against the program folder (EDiskFull for a full disk), never the work path.
+  work.Run([&] {
+    WriteFileAtomically(work / fileName, PublicKeyFileText({publicKey.N, publicKey.G, key.KeyStrength}));
+  });
 
   const fs::path aside = work / "previous.KVK";
   const bool hadOld = replaceFile && KeepAside(target, aside);

@@ -1,6 +1,7 @@
 #include "app/flows/KeyTransfer.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -106,18 +107,40 @@ std::string DecodeExport(const std::string& bytes, const std::string& source) {
 
 // ---- Syntax
 
+// The lines of a text one at a time, as views into it: an export may be megabytes of short lines, which
+// are never copied. A line ends with CR, LF or CR LF; a last line without an end counts.
+class TLineReader {
+ public:
+  explicit TLineReader(std::string_view text) : fRest(text) {}
+
+  // The next line; false at the end of the text.
+  bool Next(std::string_view& line) {
+    if (fRest.empty()) return false;
+    const std::size_t end = std::min(fRest.find_first_of("\r\n"), fRest.size());
+    line = fRest.substr(0, end);
+    std::size_t next = end;
+    if (end < fRest.size()) next += fRest.substr(end, 2) == "\r\n" ? 2 : 1;
+    fRest.remove_prefix(next);
+    return true;
+  }
+
+ private:
+  std::string_view fRest;
+};
+
+// Reads the export in one pass over its text, which must outlive the parser.
 class TExportParser {
  public:
-  TExportParser(const std::string& text, std::string source)
-      : fLines(SplitLines(text)), fSource(std::move(source)) {}
+  TExportParser(std::string_view text, std::string source) : fLines(text), fSource(std::move(source)) {}
   ~TExportParser() {
-    for (std::string& line : fLines) SecureWipe(line);
     for (auto& [name, value] : fValues) SecureWipe(value);
   }
 
   TKeyPairTexts Parse() {
-    for (fLine = 1; fLine < fLines.size(); ++fLine) {
-      const std::string_view line = Trim(fLines[fLine]);
+    std::string_view text;
+    fLines.Next(text);  // the header, which DecodeExport checked
+    for (fLine = 1; fLines.Next(text); ++fLine) {
+      const std::string_view line = Trim(text);
       if (line.empty() || line.front() == ';') continue;
       if (line.front() == '[') {
         KeyLine(line);
@@ -240,8 +263,10 @@ class TExportParser {
       if (continued) bytes.remove_suffix(1);
       HexBytes(bytes, continued);
       if (!continued) return;
-      if (++fLine >= fLines.size()) Fail("16 進数の値が途中で終わっています。");
-      bytes = Trim(fLines[fLine]);
+      std::string_view next;
+      ++fLine;
+      if (!fLines.Next(next)) Fail("16 進数の値が途中で終わっています。");
+      bytes = Trim(next);
     }
   }
 
@@ -263,7 +288,7 @@ class TExportParser {
     }
   }
 
-  std::vector<std::string> fLines;
+  TLineReader fLines;
   std::string fSource;
   std::size_t fLine = 0;
   bool fInKey = false;
@@ -351,10 +376,26 @@ std::optional<std::string> SettingValue(SettingsStore& settings, const char* nam
   }
 }
 
-// Writes data as a new file of mode 0600 and puts it at path (replacing only with `replace`).
+// What a name that is not a regular file names, in words; empty for a regular file or nothing at all.
+std::string NotRegularFileKind(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
+  if (S_ISDIR(info.st_mode)) return "フォルダ";
+  if (S_ISLNK(info.st_mode)) return "シンボリックリンク";
+  if (S_ISFIFO(info.st_mode)) return "名前付きパイプ";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "デバイス";
+  if (S_ISSOCK(info.st_mode)) return "ソケット";
+  return "通常のファイルではないもの";
+}
+
+// Writes data as a new file of mode 0600 and puts it at path (replacing only with `replace`). Only a
+// regular file is ever replaced: a pipe or a device would take the private key in place of the file (and
+// as root, /dev/null would be gone), and a link is not the file the user named.
 void WritePrivateFile(const fs::path& path, const std::string& data, bool replace) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) throw EFileError(path.string() + " はフォルダです。");
+  if (const std::string kind = NotRegularFileKind(path); !kind.empty()) {
+    throw EFileError(path.string() + " は" + kind + "です。鍵は通常のファイルにだけ書き出せます。", path,
+                     EEXIST);
+  }
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   TWorkFolder work(folder);
   const fs::path temporary = work / "export.reg";
@@ -413,10 +454,11 @@ TKeyPairTexts ParseRegistryExport(const std::string& bytes, const std::string& s
   if (bytes.size() > kMaxRegistryFileSize) {
     throw ERegistryFile(source + " は鍵のエクスポートファイルとしては大きすぎます。");
   }
-  std::string text = DecodeExport(bytes, source);
-  TExportParser parser(text, source);
-  SecureWipe(text);
-  return parser.Parse();
+  struct TWipedText {
+    std::string Text;
+    ~TWipedText() { SecureWipe(Text); }
+  } text{DecodeExport(bytes, source)};
+  return TExportParser(text.Text, source).Parse();
 }
 
 TPublicKey CheckKeyPair(TKeyPairTexts& key, const std::string& source) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -26,6 +27,7 @@ using testing::WriteFile;
 struct CliRun {
   int status;
   std::string out, err;
+  long maxResidentKb = 0;  // of a program run as a process of its own
 };
 
 class CliTest : public ::testing::Test {
@@ -60,8 +62,9 @@ class CliTest : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return {-1, "", "cannot start corvane-cli"};
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err), usage.ru_maxrss};
     fs::remove(out);
     fs::remove(err);
     return run;
@@ -309,6 +312,113 @@ TEST_F(CliTest, AKeyPairMovesThroughARegistryExport) {
   EXPECT_NE(asked.err.find(kReplaceKeyByImportQuestionText), std::string::npos);
   EXPECT_EQ(ReadFile(home / "alice@example.com.KVK"), publicKey);
   EXPECT_NE(Settings(), newer);
+}
+
+// An export names what is at its target when that is no regular file, with --force or without: a pipe
+// or a device would take the private key in place of a file (and as root, /dev/null would be replaced),
+// a link is not the file named. Nothing there is changed.
+TEST_F(CliTest, ExportKeyWritesOverARegularFileOnly) {
+  Alice();
+  ASSERT_EQ(::mkfifo((root / "pipe.reg").c_str(), 0600), 0);
+  fs::create_directory(root / "folder.reg");
+  WriteFile(root / "target.reg", "the link's target");
+  fs::create_symlink(root / "target.reg", root / "link.reg");
+  const std::pair<const char*, const char*> cases[] = {
+      {"pipe.reg", "名前付きパイプ"}, {"folder.reg", "フォルダ"}, {"link.reg", "シンボリックリンク"}};
+  for (const auto& [name, kind] : cases) {
+    for (const bool force : {false, true}) {
+      std::vector<std::string> args{"export-key"};
+      if (force) args.push_back("--force");
+      args.push_back((root / name).string());
+      const CliRun run = Run(args);
+      EXPECT_EQ(run.status, 1) << name;
+      EXPECT_EQ(run.err, "corvane-cli: " + (root / name).string() + " は" + kind +
+                             "です。鍵は通常のファイルにだけ書き出せます。\n")
+          << name;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(root / "pipe.reg")));
+  EXPECT_TRUE(fs::is_empty(root / "folder.reg"));
+  EXPECT_TRUE(fs::is_symlink(root / "link.reg"));
+  EXPECT_EQ(ReadFile(root / "target.reg"), "the link's target");
+  // A regular file is replaced with --force only, and the refusal says a file is there.
+  const CliRun refused = Run({"export-key", (root / "target.reg").string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "corvane-cli: ファイル " + (root / "target.reg").string() +
+                             " は既に存在します。 置き換えるには --force を付けて下さい。\n");
+  EXPECT_EQ(Run({"export-key", "--force", (root / "target.reg").string()}).status, 0);
+}
+
+// Importing onto a full disk names the program folder, as every flow names the user's folder, never the
+// work folder inside it; nothing is left there and no key is stored.
+TEST_F(CliTest, ImportingOntoAFullDiskNamesTheProgramFolder) {
+  Alice();
+  ASSERT_EQ(Run({"export-key", (root / "k.reg").string()}).status, 0);
+  const fs::path other = root / "other";
+  const CliRun run =
+      RunProgram({"import-key", "--name", "alice@example.com", (root / "k.reg").string()},
+                 {"CORVANE_HOME=" + other.string(), "XDG_CONFIG_HOME=" + (root / "other-config").string(),
+                  "LD_PRELOAD=" CORVANE_FULL_DISK_SHIM, "CORVANE_FULL_DISK_DIR=" + other.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "corvane-cli: ディスクの空き容量が足りないため、フォルダ \"" + other.string() +
+                         "\" に書き込めません。\n");
+  EXPECT_TRUE(fs::is_empty(other));
+  EXPECT_FALSE(fs::exists(root / "other-config" / "Tessaly" / "Corvane.ini"));
+}
+
+// A registry export of 8 MiB of line ends is read in one pass over its text: no copy per line, whose
+// bookkeeping alone would take some 32 bytes for each of its 8 million lines.
+TEST_F(CliTest, AnExportOfManyLinesIsReadWithoutACopyPerLine) {
+  const std::string header = "Windows Registry Editor Version 5.00\r\n";
+  WriteFile(root / "lines.reg", header + std::string(kMaxRegistryFileSize - header.size(), '\n'));
+  const CliRun run = RunProgram({"import-key", "--name", "x", (root / "lines.reg").string()}, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("のキーがありません"), std::string::npos) << run.err;
+  EXPECT_LT(run.maxResidentKb, 128 * 1024) << "kB at most resident";
+}
+
+// Names a sender chose (a source's name in a container, a key file's name) reach the terminal escaped:
+// no escape sequence, bell, line break or direction override of theirs acts there, in results, failures
+// or questions. Here: set the window title, move up a line, erase it, then break lines and reverse them.
+TEST_F(CliTest, NamesReachTheTerminalEscaped) {
+  const std::string hostile = "\x1B]0;owned\x07\x1B[1A\x1B[2Kx\ny\r\xE2\x80\xAEz";
+  const std::string shown = "\\x1B]0;owned\\x07\\x1B[1A\\x1B[2Kx\\ny\\r\\xE2\\x80\\xAEz";
+  const auto clean = [](const std::string& text) {
+    for (const char c : text) {
+      if (c != '\n' && c != '\t' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)) return false;
+    }
+    return text.find("\xE2\x80\xAE") == std::string::npos;
+  };
+  Alice();
+  fs::create_directories(root / "src");
+  fs::create_directories(root / "in");
+  WriteFile(root / "src" / (hostile + ".txt"), "payload");
+  const CliRun encrypt =
+      Run({"encrypt", "--to", "alice@example.com", (root / "src" / (hostile + ".txt")).string()});
+  ASSERT_EQ(encrypt.status, 0) << encrypt.err;
+  EXPECT_EQ(encrypt.out, (root / "src").string() + "/" + shown + "_alice@example.com.KVX\n");
+  fs::rename(root / "src" / (hostile + "_alice@example.com.KVX"), root / "in" / "c.KVX");
+
+  const CliRun decrypt = Run({"decrypt", (root / "in" / "c.KVX").string()});
+  EXPECT_EQ(decrypt.status, 0) << decrypt.err;
+  EXPECT_EQ(decrypt.out, (root / "in").string() + "/" + shown + ".txt\n");
+  EXPECT_EQ(ReadFile(root / "in" / (hostile + ".txt")), "payload");
+  const CliRun again = Run({"decrypt", (root / "in" / "c.KVX").string()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find(shown), std::string::npos) << again.err;
+  EXPECT_TRUE(clean(again.err)) << again.err;
+
+  const fs::path first = ForeignKey(hostile + ".KVK"), second = ForeignKey(hostile + ".KVK");
+  ASSERT_EQ(Run({"install", first.string()}).status, 0);
+  const CliRun asked = RunOnTerminal({"install", second.string()}, "n\n");
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_NE(asked.err.find(shown), std::string::npos) << asked.err;
+  const CliRun keys = Run({"keys"});
+  EXPECT_NE(keys.out.find(shown + "\t"), std::string::npos) << keys.out;
+  for (const CliRun& run : {encrypt, decrypt, again, asked, keys}) {
+    EXPECT_TRUE(clean(run.out)) << run.out;
+    EXPECT_TRUE(clean(run.err)) << run.err;
+  }
 }
 
 TEST_F(CliTest, EncryptAndDecryptPrintEachPathAndReportEachFailure) {
