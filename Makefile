@@ -73,11 +73,15 @@ test-package: package
 bench: build
 	@scripts/bench $(BUILD_DIR)
 
-# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
+# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang, each run for
+# FUZZ_SECONDS from its seeds (what they find is kept in $(BUILD_DIR)-fuzz/fuzz-corpus, crashes in
+# $(BUILD_DIR)-fuzz/fuzz-artifacts).
+FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	@test -f $(BUILD_DIR)-fuzz/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)-fuzz $(CMAKE_OPTIONS) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ_LIBFUZZER=ON -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF
 	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
+	scripts/fuzz $(BUILD_DIR)-fuzz $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
