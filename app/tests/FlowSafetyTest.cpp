@@ -87,6 +87,32 @@ INSTANTIATE_TEST_SUITE_P(Swaps, ReplacedContainerTest,
                                            SwapCase{"while extracting, copied", true, false},
                                            SwapCase{"between the steps, copied", true, true}));
 
+// A copy of its own, whichever way it is made (a clone, within the kernel in chunks, read and written when
+// the file lies on another file system): the same bytes, and what is written into the file afterwards in
+// place never reaches it.
+TEST_F(FlowTest, AKeptCopyHasTheFilesBytesAndKeepsThem) {
+  const std::string content = RandomBytes((20 << 20) + 12345, 7);  // more than one in-kernel chunk
+  std::optional<testing::ScopedEnv> shm;
+  shm.emplace("TMPDIR", "/dev/shm");
+  TempFolder elsewhere;
+  shm.reset();
+  for (const fs::path& folder : {dst, elsewhere.path()}) {
+    const fs::path file = folder / "c.KVX";
+    WriteFile(file, content);
+    const TWorkFolder work(dst);
+    uint64_t reported = 0;
+    const fs::path copy = KeepCopy(file, work, "copy.KVX", [&](TFlowStage, uint64_t done, uint64_t) {
+      reported = done;
+      return true;
+    });
+    EXPECT_EQ(reported, content.size()) << folder;
+    EXPECT_TRUE(ReadFile(copy) == content) << folder;
+    const TDescriptor rewrite{::open(file.c_str(), O_WRONLY)};
+    ASSERT_EQ(::pwrite(rewrite.fd, "changed", 7, 1000), 7);
+    EXPECT_TRUE(ReadFile(copy) == content) << folder;
+  }
+}
+
 // --- consent before replacing a container
 
 TEST_F(FlowTest, AnExistingContainerIsReplacedOnlyWithConsent) {

@@ -185,6 +185,19 @@ TEST(PublicKeyCheck, ReadableTextEscapesWhatCannotBeShownAndElidesTheMiddle) {
   EXPECT_EQ(ReadableText(std::string(8 << 20, '7'), 48), std::string(31, '7') + "…" + std::string(16, '7'));
 }
 
+// A whole line for a terminal: nothing a terminal acts on passes, quotes and backslashes stay as they are,
+// nothing is elided.
+TEST(PublicKeyCheck, TerminalTextEscapesWhatATerminalWouldActOn) {
+  EXPECT_EQ(TerminalText("ファイル \"a\\b\" は既に存在します。"), "ファイル \"a\\b\" は既に存在します。");
+  EXPECT_EQ(TerminalText("\x1B]0;t\x07\x1B[2K\r\n\t\x7F"), "\\x1B]0;t\\x07\\x1B[2K\\r\\n\\t\\x7F");
+  EXPECT_EQ(TerminalText("\xC2\x9B"
+                         "2J"),
+            "\\xC2\\x9B2J");                                                   // CSI as a C1 control
+  EXPECT_EQ(TerminalText("a\xE2\x80\xAEtxt.exe"), "a\\xE2\\x80\\xAEtxt.exe");  // right-to-left override
+  EXPECT_EQ(TerminalText("\xE2\x81\xA6x\xE2\x81\xA9"), "\\xE2\\x81\\xA6x\\xE2\\x81\\xA9");  // an isolate
+  EXPECT_EQ(TerminalText(std::string(100, 'x')), std::string(100, 'x'));
+}
+
 // A pipe, a folder or a missing file given as the key is reported as what it is.
 TEST(PublicKeyCheck, AKeyFileThatIsNotAFileIsReportedAsWhatItIs) {
   TempFolder folder;
