@@ -136,7 +136,7 @@ TEST_P(KeyFaultTest, IsRefusedAlikeByTheCheckByInstallingAndByEncrypting) {
   } catch (const Exception& error) {
     EXPECT_EQ(error.what(), message);
   }
-  EXPECT_FALSE(fs::exists(folder / "notes_bob.KVX"));
+  EXPECT_FALSE(fs::exists(folder / "notes.txt_bob.KVX"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KeyFaultTest, ::testing::ValuesIn(KeyFaults()),
