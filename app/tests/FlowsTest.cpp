@@ -163,6 +163,45 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"@x.txt", 100}, RoundTripCase{"-x.txt", 100}, RoundTripCase{"@", 100},
                       RoundTripCase{"a\"b.txt", 100}, RoundTripCase{"new\nline", 100}));
 
+// An output folder takes the result and the work; the source's or the container's folder is only read, so
+// it may be read-only.
+TEST_F(FlowTest, OutputFoldersTakeTheResultAndTheFoldersReadFromStayUntouched) {
+  MakeKeyPair();
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  WriteFile(src / "notes.txt", "to another folder");
+  testing::ReadOnlyFolder readOnlySource(src);
+  if (!readOnlySource.Ready()) GTEST_SKIP() << "cannot make a folder read-only here";
+  TEncryptRequest request{keyFile, src / "notes.txt"};
+  request.OutputFolder = out;
+  EXPECT_EQ(ContainerFileFor(request), out / "notes.txt_alice@example.com.KVX");
+  const fs::path container = EncryptFileForRecipient(request, kova).Container;
+  EXPECT_EQ(container, out / "notes.txt_alice@example.com.KVX");
+  EXPECT_EQ(Entries(out), Names{"notes.txt_alice@example.com.KVX"});
+
+  const TDecryptResult result = DecryptContainer({container, false, false, dst}, kova, settings);
+  EXPECT_EQ(result.OutputFile, dst / "notes.txt");
+  EXPECT_EQ(result.OutputFolder, dst);
+  EXPECT_EQ(ReadFile(dst / "notes.txt"), "to another folder");
+  EXPECT_EQ(Entries(dst), Names{"notes.txt"});
+  {
+    testing::ReadOnlyFolder readOnlyContainer(out);
+    fs::remove(dst / "notes.txt");
+    DecryptContainer({container, false, false, dst}, kova, settings);
+    EXPECT_EQ(ReadFile(dst / "notes.txt"), "to another folder");
+  }
+  EXPECT_EQ(Entries(out), Names{"notes.txt_alice@example.com.KVX"});
+
+  // A folder that is not there, or is a file, is named before any work.
+  for (const fs::path& folder : {root / "nowhere", src / "notes.txt"}) {
+    request.OutputFolder = folder;
+    EXPECT_THROW(EncryptFileForRecipient(request, kova), EFileError) << folder;
+    EXPECT_THROW(DecryptContainer({container, true, false, folder}, kova, settings), EFileError) << folder;
+  }
+  EXPECT_EQ(Entries(out), Names{"notes.txt_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt"});
+}
+
 TEST_F(FlowTest, ARenamedContainerWithTheMembersReversedDecrypts) {
   MakeKeyPair();
   const fs::path container = Encrypt("notes.txt", "reversed");
