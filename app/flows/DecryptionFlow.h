@@ -107,10 +107,10 @@ class TPreparedDecryption {
 // Lists the container and checks its members, makes the work folder in the output folder (the
 // container's when none is named) and recovers the session key; a container for another key is refused
 // before its payload is written out. Raises EFileError (no such file, no such output folder, folder not
-// writable), EContainerError (not a container, unsafe member
-// names, a member claiming more than a container's member can hold, damaged data), EArchiver (LHA library
-// missing), ENotForYourKey (no key stored, or made for another key), EConvertError / EKeyStrength (stored
-// strength unusable), EDiskFull, ECancelled.
+// writable), EContainerError (not a container, unsafe member names, a member claiming more than a
+// container's member can hold, damaged data), EArchiver (LHA library missing), ENotForYourKey (no key
+// stored, or made for another key), EConvertError / EKeyStrength (stored strength unusable), EDiskFull,
+// ECancelled.
 std::unique_ptr<TPreparedDecryption> PrepareDecryption(const std::filesystem::path& container, TKOVA& kova,
                                                        SettingsStore& settings,
                                                        const TFlowProgress& progress = {},
