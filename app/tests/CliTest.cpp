@@ -623,6 +623,13 @@ TEST_F(CliTest, EveryFileIsEncryptedForEveryRecipientIntoTheOutputFolder) {
   WriteFile(root / "docs" / "report.pdf", RandomBytes(100000, 1));
   WriteFile(root / "docs" / "report.txt", "the report as text");
 
+  // Recipients are looked up first: an unknown one stops the command before anything is made.
+  const CliRun unknown = Run({"encrypt", "--to", "alice@example.com", "--to", "nobody", "-o",
+                              (root / "out").string(), (root / "docs" / "report.pdf").string()});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "corvane-cli: 受信者 nobody の公開鍵ファイルが見つかりません。\n");
+  EXPECT_TRUE(fs::is_empty(root / "out"));
+
   // A file that cannot be read fails for each recipient, named with the pair; the others are made.
   const CliRun run = Run({"encrypt", "--to", "alice@example.com", "--to", "bob@example.com", "-o",
                           (root / "out").string() + "/", (root / "docs" / "report.pdf").string(),
@@ -663,7 +670,7 @@ TEST_F(CliTest, EveryFileIsEncryptedForEveryRecipientIntoTheOutputFolder) {
     testing::ScopedEnv config{"XDG_CONFIG_HOME", bobConfig};
     decryptAll("bob", root / "bob-out");
   }
-  EXPECT_EQ(Entries(root / "out"), made);  // the containers stay, and no work folder is left anywhere
+  EXPECT_EQ(Entries(root / "out"), made);  // the containers stay, and no work folder is left
   EXPECT_EQ(Entries(root / "alice-out"), (std::vector<std::string>{"report.pdf", "report.txt"}));
 }
 
@@ -730,7 +737,7 @@ TEST_F(CliTest, StandardInputToStandardOutputRoundTripsBothWays) {
                                     "--name", "n.txt", "-o", (root / "out").string(), "-"},
                                    "two");
   EXPECT_EQ(both.status, 1);  // one recipient twice: the second container would be the first
-  EXPECT_EQ(ReadFile(root / "out" / "n.txt_alice@example.com.KVX").empty(), false);
+  EXPECT_FALSE(ReadFile(root / "out" / "n.txt_alice@example.com.KVX").empty());
 
   // A changed container gives nothing at all on standard output: its tag is checked before any byte.
   std::string flipped = container;
