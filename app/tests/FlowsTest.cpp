@@ -280,6 +280,7 @@ TEST_F(FlowTest, UntaggedAndCompressedPayloadsAreCheckedAndDecrypt) {
   EXPECT_EQ(Entries(dst), Names{"old_alice.KVX"});
 }
 
+// These are named by the older rule (letter_... for letter.txt): a container's name never mattered.
 TEST_F(FlowTest, TheKnownContainersDecryptWithTheirPrivateKey) {
   const char* vectors = std::getenv("CORVANE_VECTORS");
   const fs::path folder = fs::path(vectors ? vectors : CORVANE_VECTORS_FALLBACK) / "container";
