@@ -344,6 +344,8 @@ void TForm1::SetSourceFiles(const QStringList& files) {
   QStringList absolute;
   for (const QString& file : files) absolute << QFileInfo(file).absoluteFilePath();
   Edit2->setText(QuotedPaths(absolute));
+  // Several paths do not fit the field: its tooltip lists them.
+  Edit2->setToolTip(absolute.size() > 1 ? absolute.join(QLatin1Char('\n')) : QString());
   Button11->setEnabled(!absolute.isEmpty());
 }
 
