@@ -263,7 +263,8 @@ void TForm1::FormDestroy() {
   settings.OpenKey(kCorvaneKeyPath);
   std::vector<std::pair<std::string, std::string>> values{{"KVK", BoolToStr(CheckBox1->isChecked())},
                                                           {"KVX", BoolToStr(CheckBox2->isChecked())}};
-  for (const auto& [name, folder] : folders_) values.emplace_back(name, folder.toStdString());
+  for (const auto& [name, folder] : folders_)
+    if (!folder.isEmpty()) values.emplace_back(name, folder.toStdString());
   settings.WriteStrings("Setting", values);
   settings.CloseKey();
 }
