@@ -153,8 +153,8 @@ class TSetProgress {
   double share_ = 0;
 };
 
-// The question about containers that exist already: one file as before, several listed.
-QString ReplaceContainersQuestion(const std::vector<fs::path>& existing) {
+// The question before files that exist already are replaced: one file named, several listed.
+QString ReplaceQuestion(const std::vector<fs::path>& existing) {
   if (existing.size() == 1)
     return PathText(existing[0]) + QStringLiteral(" は既に存在します。上書きしますか？");
   constexpr std::size_t kListed = 8;
@@ -210,7 +210,7 @@ void TForm1::Button11Click() {
     }
     // Asked before the work starts: replacing a container the user already has needs consent.
     if (!existing.empty()) {
-      if (!services_.Dialogs->MessageBox(TMsgKind::mkWarning, ReplaceContainersQuestion(existing),
+      if (!services_.Dialogs->MessageBox(TMsgKind::mkWarning, ReplaceQuestion(existing),
                                          TMsgButtons::mbOKCancel))
         return;
       for (std::size_t i = 0; i < requests.size(); ++i) requests[i].ReplaceExisting = existed[i];
@@ -268,9 +268,7 @@ void TForm1::ShowDecrypted(const fs::path& file) {
 }
 
 bool TForm1::AskToReplace(const fs::path& file) {
-  return services_.Dialogs->MessageBox(TMsgKind::mkWarning,
-                                       PathText(file) + QStringLiteral(" は既に存在します。上書きしますか？"),
-                                       TMsgButtons::mbOKCancel);
+  return services_.Dialogs->MessageBox(TMsgKind::mkWarning, ReplaceQuestion({file}), TMsgButtons::mbOKCancel);
 }
 
 void TForm1::Button8Click() {
