@@ -23,14 +23,14 @@ class IntegrityTest : public FlowTest {
     FlowTest::SetUp();
     MakeKeyPair();
     container = Encrypt("notes.txt", RandomBytes(70000, 3));
-    std::tie(rjn, payload) = MembersOf(container, {"notes_alice@example.com.RJN", "notes.txt.Enc"});
+    std::tie(rjn, payload) = MembersOf(container, {"notes.txt_alice@example.com.RJN", "notes.txt.Enc"});
     lines = SplitLines(rjn);
   }
 
   // A container packed by hand from the given members.
   fs::path Packed(const std::vector<std::pair<std::string, std::string>>& members) {
-    WriteFile(dst / "notes_alice@example.com.KVX", testing::StoredLhaArchive(members));
-    return dst / "notes_alice@example.com.KVX";
+    WriteFile(dst / "notes.txt_alice@example.com.KVX", testing::StoredLhaArchive(members));
+    return dst / "notes.txt_alice@example.com.KVX";
   }
 
   fs::path container;
@@ -60,8 +60,8 @@ TEST_F(IntegrityTest, AnyChangeToATaggedContainerIsRefusedWithNothingWritten) {
   otherTag[7] = otherTag[7] == 'A' ? 'B' : 'A';
   const fs::path other = Encrypt("other.txt", "another file for the same key");
   const std::string otherLine =
-      SplitLines(MembersOf(other, {"other_alice@example.com.RJN", "other.txt.Enc"}).first)[0];
-  const std::string rjnName = "notes_alice@example.com.RJN";
+      SplitLines(MembersOf(other, {"other.txt_alice@example.com.RJN", "other.txt.Enc"}).first)[0];
+  const std::string rjnName = "notes.txt_alice@example.com.RJN";
 
   const struct {
     const char* what;
@@ -84,7 +84,7 @@ TEST_F(IntegrityTest, AnyChangeToATaggedContainerIsRefusedWithNothingWritten) {
     } catch (const EContainerError& error) {
       EXPECT_STREQ(error.what(), kDamagedContainerText) << c.what;
     }
-    EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"}) << c.what;
+    EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"}) << c.what;
   }
 }
 
@@ -128,31 +128,32 @@ TEST_F(IntegrityTest, RepeatedOrDroppedBlocksOfATaggedContainerAreRefusedOrNeedC
   for (const auto& c : damaged) {
     for (const bool withTag : {true, false}) {
       const std::string member = c.line + "\r\n" + (withTag ? lines[1] + "\r\n" : "");
-      const fs::path changed = Packed({{"notes_alice@example.com.RJN", member}, {"notes.txt.Enc", payload}});
+      const fs::path changed =
+          Packed({{"notes.txt_alice@example.com.RJN", member}, {"notes.txt.Enc", payload}});
       try {
         Decrypt(changed, false, true);  // consent to a missing tag does not help
         ADD_FAILURE() << c.what << ": decrypted";
       } catch (const EContainerError& error) {
         EXPECT_STREQ(error.what(), kDamagedContainerText) << c.what;
       }
-      EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"}) << c.what;
+      EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"}) << c.what;
     }
   }
 
   // Dropped to four characters with the tag kept: a tag on a key that has none is damage.
   const std::string rest = Joined(blocks, 4);
-  EXPECT_THROW(Decrypt(Packed({{"notes_alice@example.com.RJN", rest + "\r\n" + lines[1] + "\r\n"},
+  EXPECT_THROW(Decrypt(Packed({{"notes.txt_alice@example.com.RJN", rest + "\r\n" + lines[1] + "\r\n"},
                                {"notes.txt.Enc", payload}}),
                        false, true),
                EContainerError);
   // Dropped to four characters with the tag removed: it reads as an old container, which needs consent.
   const fs::path stripped =
-      Packed({{"notes_alice@example.com.RJN", rest + "\r\n"}, {"notes.txt.Enc", payload}});
+      Packed({{"notes.txt_alice@example.com.RJN", rest + "\r\n"}, {"notes.txt.Enc", payload}});
   std::unique_ptr<TPreparedDecryption> prepared = PrepareDecryption(stripped, kova, settings);
   EXPECT_FALSE(prepared->Tagged());
   EXPECT_THROW(prepared->Finish({}), EUntaggedContainer);
   prepared.reset();
-  EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"});
   // The CLI refuses it and says why.
   const testing::ScopedEnv configHome{"XDG_CONFIG_HOME", root / "config"};
   std::ostringstream cliOut, cliErr;
@@ -171,7 +172,7 @@ TEST_F(IntegrityTest, SessionKeysOfOtherLengthsOrCharactersAreDamage) {
     EXPECT_EQ(kova.EncryptText(sessionKey, line), 0);
     TMemoryStream in(std::string("an older container")), out;
     EncryptFileStream(in, out, sessionKey);
-    return Packed({{"notes_alice@example.com.RJN", line + "\r\n" + (tag.empty() ? "" : tag + "\r\n")},
+    return Packed({{"notes.txt_alice@example.com.RJN", line + "\r\n" + (tag.empty() ? "" : tag + "\r\n")},
                    {"old.txt.Enc", out.Data()}});
   };
   const struct {
@@ -194,7 +195,7 @@ TEST_F(IntegrityTest, SessionKeysOfOtherLengthsOrCharactersAreDamage) {
     } catch (const EContainerError& error) {
       EXPECT_STREQ(error.what(), kDamagedContainerText) << c.key.size();
     }
-    EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"}) << c.key.size();
+    EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"}) << c.key.size();
   }
 }
 
@@ -205,7 +206,8 @@ TEST_F(IntegrityTest, ContainersWithoutATagDecryptOnlyWithConsent) {
   ASSERT_EQ(kova.EncryptText("<AO=", line), 0);
   TMemoryStream in(std::string("an older container")), out;
   EncryptFileStream(in, out, "<AO=");
-  const fs::path old = Packed({{"notes_alice@example.com.RJN", line + "\r\n"}, {"old.txt.Enc", out.Data()}});
+  const fs::path old =
+      Packed({{"notes.txt_alice@example.com.RJN", line + "\r\n"}, {"old.txt.Enc", out.Data()}});
 
   try {
     Decrypt(old);
@@ -213,7 +215,7 @@ TEST_F(IntegrityTest, ContainersWithoutATagDecryptOnlyWithConsent) {
   } catch (const EUntaggedContainer& error) {
     EXPECT_STREQ(error.what(), kUntaggedContainerText);
   }
-  EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"});
   const TDecryptResult result = Decrypt(old, false, true);
   EXPECT_FALSE(result.Tagged);
   EXPECT_EQ(ReadFile(dst / "old.txt"), "an older container");
@@ -223,7 +225,7 @@ TEST_F(IntegrityTest, ContainersWithoutATagDecryptOnlyWithConsent) {
   std::ostringstream refusedOut, refusedErr;
   EXPECT_EQ(RunCli({"corvane-cli", "decrypt", old.string()}, refusedOut, refusedErr), 1);
   EXPECT_NE(refusedErr.str().find("--allow-untagged"), std::string::npos) << refusedErr.str();
-  EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"});
   for (const bool quiet : {false, true}) {
     std::ostringstream cliOut, cliErr;
     std::vector<std::string> args{"corvane-cli"};
@@ -252,12 +254,12 @@ TEST_F(IntegrityTest, AContainerRewrittenInPlaceAfterPreparingDoesNotReachTheOut
     TMemoryStream in(content), out;
     EncryptFileStream(in, out, key);
     return testing::StoredLhaArchive(
-        {{"notes_alice@example.com.RJN", line + "\r\n"}, {"old.txt.Enc", out.Data()}});
+        {{"notes.txt_alice@example.com.RJN", line + "\r\n"}, {"old.txt.Enc", out.Data()}});
   };
   const std::string first = packed("the letter the user expects", "<AO=");
   const std::string second = packed("another letter, same length", "=OA<");
   ASSERT_EQ(first.size(), second.size());
-  const fs::path file = dst / "notes_alice@example.com.KVX";
+  const fs::path file = dst / "notes.txt_alice@example.com.KVX";
   WriteFile(file, first);
 
   const std::unique_ptr<TPreparedDecryption> prepared = PrepareDecryption(file, kova, settings);

@@ -68,7 +68,7 @@ class FlowTest : public ::testing::Test {
 
   // allowUntagged: the user agreed to decrypt a container without an integrity tag.
   TDecryptResult Decrypt(const fs::path& container, bool replace = false, bool allowUntagged = false) {
-    return DecryptContainer({container, replace, false, allowUntagged}, kova, settings);
+    return DecryptContainer({container, replace, false, {}, allowUntagged}, kova, settings);
   }
 
   // The members of a real container, extracted.

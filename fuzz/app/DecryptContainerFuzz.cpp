@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   fs::path output;
   try {
-    output = DecryptContainer({container, true, true, true}, sandbox.Kova, *sandbox.Settings).OutputFile;
+    output = DecryptContainer({container, true, true, {}, true}, sandbox.Kova, *sandbox.Settings).OutputFile;
   } catch (const Exception&) {
   }
   for (const auto& entry : fs::directory_iterator(sandbox.In)) {
