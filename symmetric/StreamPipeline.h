@@ -13,6 +13,8 @@
 
 namespace corvane {
 
+class THmacSha1;
+
 // Sees the payload's bytes, piece by piece, each exactly once and in order.
 using TPayloadHook = std::function<void(const uint8_t* data, std::size_t size)>;
 
@@ -23,6 +25,10 @@ struct TPipelineOptions {
   // For the cipher's pipelined streams, which say where it runs (Rijndael.h); PipeStream does not call it.
   // Whatever it throws stops the work and is raised on the calling thread.
   TPayloadHook payload;
+  // For the cipher's pipelined streams too: an HMAC (initialized, owned by the caller) that the cipher feeds
+  // the ciphertext in order. Where the CPU allows, the cipher and the MAC run stitched on the calling
+  // thread, leaving the second thread only the reading and the writing; otherwise as a payload hook would.
+  THmacSha1* mac = nullptr;
   // Rounded up to a multiple of 16 bytes (pieces other than the last stay on the cipher's block grid);
   // at least two buffers. Memory in use is about bufferSize * bufferCount, whatever the stream's size.
   std::size_t bufferSize = std::size_t{1} << 20;
