@@ -182,17 +182,17 @@ TDecryptResult TPreparedDecryption::Finish(const TOutputConsent& consent, const 
     const TStreamProgress decrypting = [&progress](uint64_t done, uint64_t total) {
       return !progress || progress(TFlowStage::stDecrypting, done, total);
     };
-    const TPayloadHook hook = tag ? tag->Hook() : TPayloadHook();
+    THmacSha1* const mac = tag ? tag->Mac() : nullptr;
     // A stored payload (every packer stores ciphertext, which does not compress) is decrypted straight
     // from the container, its CRC checked on the way: no extracted copy is written and read again. Any
     // other is extracted first, unless extracting the session key extracted everything already.
     if (std::unique_ptr<TStream> stored =
             fSeparately ? OpenStoredMember(fContainer, fPayloadMember) : nullptr) {
-      DecryptStreamInto(*stored, payload, fSessionKey.Text, decrypting, hook);
+      DecryptStreamInto(*stored, payload, fSessionKey.Text, decrypting, mac);
     } else {
       if (fSeparately) ExtractMember(fContainer, fWork, fPayloadMember, progress);
       if (!ExtractedFile(payload)) throw EContainerError(kDamagedContainerText);
-      DecryptFileInPlace(payload, fSessionKey.Text, decrypting, hook);
+      DecryptFileInPlace(payload, fSessionKey.Text, decrypting, mac);
     }
     // Checked before the output is put in place: a container changed by anyone but its sender leaves
     // nothing under the output's name.

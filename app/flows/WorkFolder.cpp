@@ -276,9 +276,9 @@ fs::path KeepCurrentVersion(const fs::path& file, const TWorkFolder& work, const
 }
 
 void EncryptFileInto(const fs::path& source, const fs::path& destination, const std::string& keyText,
-                     const TStreamProgress& progress, const TPayloadHook& payload) {
+                     const TStreamProgress& progress, THmacSha1* mac) {
   try {
-    EncryptFilePipelined(source, destination, keyText, {.progress = progress, .payload = payload});
+    EncryptFilePipelined(source, destination, keyText, {.progress = progress, .mac = mac});
   } catch (const ESourceChanged&) {
     throw ESourceChanged("ファイル \"" + source.string() +
                          "\" は読み込むうちに大きさが変わりました。書き込み中のファイルか、大きさの分からない"
@@ -287,14 +287,14 @@ void EncryptFileInto(const fs::path& source, const fs::path& destination, const 
 }
 
 void DecryptFileInPlace(const fs::path& file, const std::string& keyText, const TStreamProgress& progress,
-                        const TPayloadHook& payload) {
+                        THmacSha1* mac) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-  DecryptFileInPlacePipelined(file, keyText, {.progress = progress, .payload = payload});
+  DecryptFileInPlacePipelined(file, keyText, {.progress = progress, .mac = mac});
 }
 
 void DecryptStreamInto(TStream& source, const fs::path& destination, const std::string& keyText,
-                       const TStreamProgress& progress, const TPayloadHook& payload) {
-  DecryptStreamPipelined(source, destination, keyText, {.progress = progress, .payload = payload});
+                       const TStreamProgress& progress, THmacSha1* mac) {
+  DecryptStreamPipelined(source, destination, keyText, {.progress = progress, .mac = mac});
 }
 
 namespace {

@@ -96,23 +96,22 @@ std::filesystem::path KeepCurrentVersion(const std::filesystem::path& file, cons
 // folder, placed later: it is not flushed to the device here, since an intermediate is deleted anyway and
 // a placed result is renamed only once complete. A source whose size changes while it is read (it is
 // being written, or it is a special file whose size says nothing) raises ESourceChanged naming it.
-// The reading and writing overlap the cipher on a second thread; payload, when given, sees the ciphertext
-// in order as it is written.
+// The reading and writing overlap the cipher on a second thread; mac, when given, is fed the ciphertext in
+// order (see TPipelineOptions::mac).
 void EncryptFileInto(const std::filesystem::path& source, const std::filesystem::path& destination,
-                     const std::string& keyText, const TStreamProgress& progress,
-                     const TPayloadHook& payload = {});
+                     const std::string& keyText, const TStreamProgress& progress, THmacSha1* mac = nullptr);
 
 // Decrypts a file in a work folder over itself and makes it private (mode 0600). Output is written only
 // behind what has already been read, so no ciphertext is overwritten before it is used; not writing a
 // second copy of a large payload saves a third of the disk traffic of decryption.
-// payload, when given, sees the ciphertext in order before it is decrypted.
+// mac, when given, is fed the ciphertext in order.
 void DecryptFileInPlace(const std::filesystem::path& file, const std::string& keyText,
-                        const TStreamProgress& progress, const TPayloadHook& payload = {});
+                        const TStreamProgress& progress, THmacSha1* mac = nullptr);
 
 // Decrypts a stream (a stored member read straight from its container) into a new file in a work folder
-// (mode 0600), not flushed, as above; payload, when given, sees the ciphertext in order as it is read.
+// (mode 0600), not flushed, as above; mac, when given, is fed the ciphertext in order.
 void DecryptStreamInto(TStream& source, const std::filesystem::path& destination, const std::string& keyText,
-                       const TStreamProgress& progress, const TPayloadHook& payload = {});
+                       const TStreamProgress& progress, THmacSha1* mac = nullptr);
 
 // Writes data to path through a temporary file in the same folder renamed into place (replacing);
 // new files get mode 0666 less the umask. The temporary name is never longer than the system allows,
