@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,13 @@ namespace corvane::fsys {
 // What opening a regular file gives for a thing that is neither a regular file nor a folder (a device, a
 // pipe, a socket): no system call failed, so there is no errno value for it.
 inline constexpr int kNotRegularFile = -1;
+
+// A path as the UTF-8 text this layer takes. Not path.string(), which on Windows converts through the
+// ANSI code page and loses every character that page lacks.
+inline std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 enum class TFileKind { fkRegular, fkFolder, fkLink, fkPipe, fkOther };
 
