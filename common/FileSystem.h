@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace corvane::fsys {
 
@@ -132,6 +133,12 @@ int Link(const std::string& from, const std::string& to);
 // A name `to` for exactly the file that is open as `from`, whatever its name has become since; an error
 // where the file system cannot link it (then the caller copies).
 int LinkOpenFile(const TFile& from, const std::string& to);
+// Whether an error means the disk cannot take more: no room, the user's quota used up (EDQUOT, which
+// Windows reports as no room), or a file grown past what the file system allows.
+bool DiskFull(int error);
+// The paths a wildcard pattern ("*", "?" and "[...]" on POSIX; "*" and "?" in the last name on Windows)
+// matches, sorted; empty when none does.
+std::vector<std::string> Glob(const std::string& pattern);
 // Makes a folder (mode 0777 less the umask).
 int MakeFolder(const std::string& path);
 // The absolute path path names, every link in it resolved.

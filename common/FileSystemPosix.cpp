@@ -1,6 +1,7 @@
 // The file-system layer on Linux: descriptors, *at calls relative to opened folders, flock.
 #include <dirent.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -364,6 +365,19 @@ int LinkOpenFile(const TFile& from, const std::string& to) {
     return 0;
   ::unlink(to.c_str());
   return EXDEV;
+}
+
+bool DiskFull(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+std::vector<std::string> Glob(const std::string& pattern) {
+  std::vector<std::string> paths;
+  glob_t found{};
+  if (::glob(pattern.c_str(), 0, nullptr, &found) == 0)
+    for (size_t k = 0; k < found.gl_pathc; ++k) paths.emplace_back(found.gl_pathv[k]);
+  ::globfree(&found);
+  return paths;
 }
 
 int MakeFolder(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -547,6 +548,28 @@ int LinkOpenFile(const TFile& from, const std::string& to) {
     return 0;
   ::DeleteFileW(wideTo.c_str());
   return EXDEV;
+}
+
+bool DiskFull(int error) {
+  return error == ENOSPC || error == EFBIG;
+}
+
+std::vector<std::string> Glob(const std::string& pattern) {
+  std::vector<std::string> paths;
+  std::wstring wide;
+  if (!Widen(pattern, wide)) return paths;
+  const std::size_t slash = pattern.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileW(wide.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return paths;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") paths.push_back(folder + Narrow(name));
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 int MakeFolder(const std::string& path) {

@@ -21,7 +21,7 @@ EDiskFull::EDiskFull(const std::filesystem::path& folder, int error)
     : EFileError(DiskFullText(folder, error), folder, error) {}
 
 bool DiskFullError(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG;
+  return fsys::DiskFull(error);
 }
 
 bool NameTaken(const std::filesystem::path& path) {

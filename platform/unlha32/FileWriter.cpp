@@ -8,7 +8,7 @@
 
 namespace corvane::lha {
 int WriteFailure(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
+  return fsys::DiskFull(error) ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
 }
 
 // A write past the process's file-size limit would raise SIGXFSZ, which ends the whole process unless the

@@ -1,5 +1,3 @@
-#include <glob.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -88,13 +86,8 @@ int CollectInputs(const TCommand& c, std::vector<TInput>& inputs, std::string& r
     const std::string disk0 = file[0] == '/' ? file : c.baseDir + file;
     fsys::TFileInfo st;
     if (fsys::Status(disk0, st) != 0 && HasWildcard(file)) {
-      glob_t g{};
-      if (::glob(disk0.c_str(), 0, nullptr, &g) == 0)
-        for (size_t k = 0; k < g.gl_pathc; ++k) {
-          std::string match = g.gl_pathv[k];
-          givens.push_back(file[0] == '/' ? match : match.substr(c.baseDir.size()));
-        }
-      ::globfree(&g);
+      for (const std::string& match : fsys::Glob(disk0))
+        givens.push_back(file[0] == '/' ? match : match.substr(c.baseDir.size()));
       matched = true;
       if (givens.empty()) {
         report = "no file matches: " + file;
