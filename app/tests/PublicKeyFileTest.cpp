@@ -273,10 +273,12 @@ TEST(InstallPublicKey, AnotherKeyUnderTheSameNameIsRefusedWithBothFingerprints) 
 
 TEST(InstallPublicKey, RefusesWhatIsNotAKeyAndReportsAFailedCopy) {
   TempFolder folder;
-  WriteFile(folder / "bob.kvk", Key().FileText());
-  EXPECT_THROW(InstallPublicKey(folder / "bob.kvk", folder / "Key"), EPublicKeyFile);
+  WriteFile(folder / "bob.txt", Key().FileText());
+  EXPECT_THROW(InstallPublicKey(folder / "bob.txt", folder / "Key"), EPublicKeyFile);
   WriteFile(folder / ".KVK", Key().FileText());  // no name: no recipient
   EXPECT_THROW(InstallPublicKey(folder / ".KVK", folder / "Key"), EPublicKeyFile);
+  WriteFile(folder / ".kvk", Key().FileText());
+  EXPECT_THROW(InstallPublicKey(folder / ".kvk", folder / "Key"), EPublicKeyFile);
   EXPECT_THROW(InstallPublicKey(folder / "missing.KVK", folder / "Key"), EFileError);
   EXPECT_FALSE(fs::exists(folder / "Key"));
 

@@ -220,7 +220,9 @@ void FlowsTest::containerForAnotherKey() {
   QCOMPARE(w.Dialogs.Messages.size(), 1u);
   QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkError);
   QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbOK);
-  QCOMPARE(w.Dialogs.Messages[0].Text, QString::fromUtf8(kNotForYourKeyText));
+  // The refusal, then the container it is about.
+  QCOMPARE(w.Dialogs.Messages[0].Text,
+           QString::fromUtf8(kNotForYourKeyText) + QStringLiteral("\n暗号ファイル: ") + Q(copy));
   QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
   QVERIFY(!w.Form().Button8->isEnabled());
   QCOMPARE(Names(sandbox.Documents()), (std::vector<std::string>{"letter_alice@example.com.KVX"}));
@@ -442,7 +444,7 @@ void FlowsTest::foreignContainerRefusedBeforeAnyQuestion() {
   // Only the refusal: no question about replacing a file for a container that is not the user's.
   QCOMPARE(w.Dialogs.Messages.size(), 1u);
   QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkError);
-  QCOMPARE(w.Dialogs.Messages[0].Text, QString::fromUtf8(kNotForYourKeyText));
+  QVERIFY(w.Dialogs.Messages[0].Text.startsWith(QString::fromUtf8(kNotForYourKeyText)));
   QCOMPARE(ReadAll(sandbox.Documents() / "letter.txt"), std::string("mine"));
 }
 
