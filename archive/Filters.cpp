@@ -1,7 +1,5 @@
 #include "archive/Filters.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <system_error>
 
 #include "common/FileErrors.h"
+#include "common/FileSystem.h"
 
 namespace corvane {
 
@@ -58,10 +57,11 @@ int CurrentLocalYear() {
 
 // The last-write time of a directory entry as local wall-clock seconds; 0 when it has none.
 TDateTime LocalWriteTime(const fs::path& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || info.st_mtime == 0) return 0;
+  fsys::TFileInfo info;
+  if (fsys::Status(fsys::PathText(path), info) != 0 || info.modified == 0) return 0;
+  const auto modified = static_cast<std::time_t>(info.modified);
   std::tm local{};
-  if (!localtime_r(&info.st_mtime, &local)) return 0;
+  if (!localtime_r(&modified, &local)) return 0;
   return LocalSeconds(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                       static_cast<unsigned>(local.tm_mday), local.tm_hour, local.tm_min, local.tm_sec);
 }

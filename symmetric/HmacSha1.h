@@ -39,6 +39,8 @@ class THmacSha1 {
   static std::string Mac(std::string_view key, std::string_view message);
 
  private:
+  friend class TCbcSha1Stitch;  // feeds the inner hash beside the cipher
+
   TSha1 fInner, fOuter;
 };
 

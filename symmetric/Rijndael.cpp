@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/SystemRandom.h"
+#include "symmetric/CbcSha1Stitch.h"
 #include "symmetric/RijndaelCipher.h"
 #include "symmetric/Sha1Hash.h"
 
@@ -41,19 +42,30 @@ void PipelineFileStream(TStream& source, TStream& destination, std::string_view 
   TRijndael cipher;
   cipher.KeyFromText(keyText, HashClass<TSha1>);
   const uint64_t count = BytesLeft(source);
-  const TPieceWork cipherWork = [&cipher, encrypt](uint8_t* data, std::size_t size) {
-    if (encrypt)
+  THmacSha1* const mac = options.mac;
+  const bool stitched = mac && TCbcSha1Stitch::Available(cipher, *mac);
+  const TPieceWork cipherWork = [&cipher, mac, stitched, encrypt](uint8_t* data, std::size_t size) {
+    if (stitched && encrypt)
+      TCbcSha1Stitch::Encrypt(cipher, *mac, data, size);
+    else if (stitched)
+      TCbcSha1Stitch::Decrypt(cipher, *mac, data, size);
+    else if (encrypt)
       cipher.EncryptBuffer(data, data, size);
     else
       cipher.DecryptBuffer(data, data, size);
   };
+  // What else sees the ciphertext: the payload hook, and the MAC when it does not run with the cipher.
   TPieceWork hook;
-  if (options.payload)
-    hook = [&payload = options.payload](uint8_t* data, std::size_t size) { payload(data, size); };
+  if (options.payload || (mac && !stitched))
+    hook = [&payload = options.payload, mac, stitched](uint8_t* data, std::size_t size) {
+      if (payload) payload(data, size);
+      if (mac && !stitched) mac->Update(data, size);
+    };
   // The chain is the long part of encrypting, so it has the calling thread and the hook sees each piece of
   // ciphertext beside it. Decrypting runs many blocks at once and is quick; a hook (an HMAC, as slow as
   // the encrypting chain) must see the ciphertext before it is decrypted, so it takes the calling thread
-  // and the decryption moves beside the writing.
+  // and the decryption moves beside the writing. Stitched, the MAC is part of the cipher's work on the
+  // calling thread, either way.
   const uint64_t done = encrypt ? PipeStream(source, destination, count, cipherWork, hook, options)
                         : hook  ? PipeStream(source, destination, count, hook, cipherWork, options)
                                 : PipeStream(source, destination, count, cipherWork, {}, options);

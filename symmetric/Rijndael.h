@@ -36,6 +36,8 @@ void DecryptFileStream(TStream& source, TStream& destination, std::string_view k
 // encryption each piece as it is written (on the second thread, beside the chain), for decryption each
 // piece as it is read, before it is decrypted (on the calling thread, while the second thread decrypts
 // and writes the pieces before it: decryption runs many blocks at once, so the hook is the longer part).
+// An HMAC in options.mac sees the same ciphertext; where the CPU has AES-NI and the SHA extensions it runs
+// stitched with the cipher on the calling thread (TCbcSha1Stitch), in both directions.
 void EncryptFileStreamPipelined(TStream& source, TStream& destination, std::string_view keyText,
                                 const TPipelineOptions& options = {});
 void DecryptFileStreamPipelined(TStream& source, TStream& destination, std::string_view keyText,

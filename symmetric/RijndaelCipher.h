@@ -39,6 +39,8 @@ class TRijndael : public TBlockCipher128 {
   void DecryptCBC(const uint8_t* in, uint8_t* out, std::size_t count) override;
 
  private:
+  friend class TCbcSha1Stitch;  // runs the chain itself, beside the hash
+
   const TAesOps* fOps;
   TAesKeys fKeys;
 };

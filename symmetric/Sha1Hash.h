@@ -34,6 +34,8 @@ class TSha1 : public THash {
   static bool SelfTest();
 
  private:
+  friend class TCbcSha1Stitch;  // runs whole blocks itself, beside the cipher
+
   using TBlockFunction = void (*)(uint32_t state[5], const uint8_t* blocks, std::size_t count);
 
   TBlockFunction fCompress;

@@ -13,6 +13,8 @@
 
 namespace corvane {
 
+class THmacSha1;
+
 // Sees the payload's bytes, piece by piece, each exactly once and in order.
 using TPayloadHook = std::function<void(const uint8_t* data, std::size_t size)>;
 
@@ -20,9 +22,13 @@ struct TPipelineOptions {
   // Called on the calling thread: (0, total) first, then after each piece's first stage, and last
   // (done, total) once everything is written; false cancels (ECancelled).
   TStreamProgress progress;
-  // For the cipher's pipelined streams, which say where it runs (Rijndael.h); PipeStream does not call it.
-  // Whatever it throws stops the work and is raised on the calling thread.
-  TPayloadHook payload;
+  // For the cipher's pipelined streams: an HMAC (initialized, owned by the caller) that the cipher feeds
+  // the ciphertext in order. Where the CPU allows, the cipher and the MAC run stitched on the calling
+  // thread, leaving the second thread only the reading and the writing; otherwise as a payload hook would.
+  THmacSha1* mac = nullptr;
+  // For the cipher's pipelined streams too, which say where it runs (Rijndael.h); PipeStream does not call
+  // it. Whatever it throws stops the work and is raised on the calling thread.
+  TPayloadHook payload = {};  // (initialized, so designated initializers may leave it out)
   // Rounded up to a multiple of 16 bytes (pieces other than the last stay on the cipher's block grid);
   // at least two buffers. Memory in use is about bufferSize * bufferCount, whatever the stream's size.
   std::size_t bufferSize = std::size_t{1} << 20;

@@ -1,7 +1,5 @@
 #include "app/flows/DecryptionFlow.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <optional>
 
@@ -38,8 +36,7 @@ uint64_t MaxPayloadSize(uint64_t packedSize) {
 
 // A regular file that extraction really wrote (not a link planted by the archive).
 bool ExtractedFile(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return fsys::IsRegularFile(fsys::PathText(path));
 }
 
 // Loads the stored private key into kova. No stored key gives the same answer as a foreign container.
@@ -145,7 +142,7 @@ TPreparedDecryption::TPreparedDecryption(const fs::path& container, TKOVA& kova,
       const fs::path link = fContainer;
       fContainer = KeepCopy(link, fWork, kCopiedContainerName, progress);
       for (const fs::path& file : {link, fWork / fSessionKeyMember, fWork / fPayloadMember})
-        ::unlink(file.c_str());
+        fsys::Remove(fsys::PathText(file));
       text = ReadSessionKeyMember(progress);
     }
     LoadPrivateKey(kova, settings);
@@ -191,24 +188,24 @@ TDecryptResult TPreparedDecryption::Finish(const TOutputConsent& consent, const 
     const TStreamProgress decrypting = [&progress](uint64_t done, uint64_t total) {
       return !progress || progress(TFlowStage::stDecrypting, done, total);
     };
-    const TPayloadHook hook = tag ? tag->Hook() : TPayloadHook();
+    THmacSha1* const mac = tag ? tag->Mac() : nullptr;
     // A stored payload (every packer stores ciphertext, which does not compress) is decrypted straight
     // from the container, its CRC checked on the way: no extracted copy is written and read again. Any
     // other is extracted first, unless extracting the session key extracted everything already.
     if (std::unique_ptr<TStream> stored =
             fSeparately ? OpenStoredMember(fContainer, fPayloadMember) : nullptr) {
-      DecryptStreamInto(*stored, payload, fSessionKey.Text, decrypting, hook);
+      DecryptStreamInto(*stored, payload, fSessionKey.Text, decrypting, mac);
     } else {
       if (fSeparately) ExtractMember(fContainer, fWork, fPayloadMember, progress);
       if (!ExtractedFile(payload)) throw EContainerError(kDamagedContainerText);
-      DecryptFileInPlace(payload, fSessionKey.Text, decrypting, hook);
+      DecryptFileInPlace(payload, fSessionKey.Text, decrypting, mac);
     }
     // Checked before the output is put in place: a container changed by anyone but its sender leaves
     // nothing under the output's name.
     if (tag && !SameTag(tag->FinalHex(), fTag)) throw EContainerError(kDamagedContainerText);
     // Private while it was written; the user's usual permissions once it is theirs.
-    if (::chmod(payload.c_str(), fWork.NewFileMode()) != 0)
-      ThrowFileError(TFileAction::faWrite, payload, errno);
+    if (const int error = fsys::SetMode(fsys::PathText(payload), fWork.NewFileMode()))
+      ThrowFileError(TFileAction::faWrite, payload, error);
     PlaceFile(payload, fOutputFile, consent.ReplaceExisting);
     return TDecryptResult{fOutputFile, fFolder, Tagged()};
   });

@@ -100,7 +100,7 @@ TEncryptResult EncryptFileForRecipient(const TEncryptRequest& request, TKOVA& ko
         [&progress](uint64_t done, uint64_t total) {
           return !progress || progress(TFlowStage::stEncrypting, done, total);
         },
-        tag.Hook());
+        tag.Mac());
     WriteWorkFile(work / sessionKeyName, cipherText + "\r\n" + tag.FinalHex() + "\r\n");
     PackContainer(work / containerName, {work / sessionKeyName, work / payloadName}, progress);
 

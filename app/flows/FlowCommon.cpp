@@ -1,9 +1,5 @@
 #include "app/flows/FlowCommon.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <utility>
@@ -25,12 +21,11 @@ EDiskFull::EDiskFull(const std::filesystem::path& folder, int error)
     : EFileError(DiskFullText(folder, error), folder, error) {}
 
 bool DiskFullError(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG;
+  return fsys::DiskFull(error);
 }
 
 bool NameTaken(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return fsys::Exists(fsys::PathText(path));
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -98,19 +93,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-int OpenRegularFile(const std::filesystem::path& path, struct stat* info) {
-  TDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) ThrowFileError(TFileAction::faOpen, path, errno);
-  struct stat own {};
-  struct stat& opened = info ? *info : own;
-  if (::fstat(file.fd, &opened) != 0) ThrowFileError(TFileAction::faOpen, path, errno);
-  if (S_ISDIR(opened.st_mode)) ThrowFileError(TFileAction::faOpen, path, EISDIR);
-  if (!S_ISREG(opened.st_mode)) ThrowNotRegularFile(TFileAction::faOpen, path);
-  return std::exchange(file.fd, -1);
+fsys::TFile OpenRegularFile(const std::filesystem::path& path, fsys::TFileInfo* info) {
+  fsys::TFile file;
+  const int error = fsys::OpenRegular(fsys::PathText(path), file, info);
+  if (error == fsys::kNotRegularFile) ThrowNotRegularFile(TFileAction::faOpen, path);
+  if (error != 0) ThrowFileError(TFileAction::faOpen, path, error);
+  return file;
 }
 
 void CheckReadableFile(const std::filesystem::path& path) {
-  ::close(OpenRegularFile(path));
+  OpenRegularFile(path);
 }
 
 std::filesystem::path AbsoluteFolder(const std::filesystem::path& folder) {
@@ -120,26 +112,26 @@ std::filesystem::path AbsoluteFolder(const std::filesystem::path& folder) {
 }
 
 void CheckOutputFolder(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) ThrowFileError(TFileAction::faWriteFolder, folder, errno);
-  if (!S_ISDIR(info.st_mode)) {
+  fsys::TFileInfo info;
+  if (const int error = fsys::Status(fsys::PathText(folder), info))
+    ThrowFileError(TFileAction::faWriteFolder, folder, error);
+  if (info.kind != fsys::TFileKind::fkFolder) {
     throw EFileError(FileErrorText(TFileAction::faWriteFolder, folder, std::string("フォルダではありません")),
                      folder, ENOTDIR);
   }
 }
 
 std::string ReadSmallFile(const std::filesystem::path& path, std::size_t maxSize) {
-  const TDescriptor file{OpenRegularFile(path)};
+  fsys::TFile file = OpenRegularFile(path);
   std::string data;
   char buffer[8192];
   for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowFileError(TFileAction::faRead, path, errno);
-    if (got == 0) return data;
-    if (data.size() + static_cast<std::size_t>(got) > maxSize)
-      ThrowFileError(TFileAction::faRead, path, EFBIG);
-    data.append(buffer, static_cast<std::size_t>(got));
+    std::size_t got = 0;
+    if (const int error = file.Read(buffer, sizeof buffer, got))
+      ThrowFileError(TFileAction::faRead, path, error);
+    if (data.size() + got > maxSize) ThrowFileError(TFileAction::faRead, path, EFBIG);
+    data.append(buffer, got);
+    if (got < sizeof buffer) return data;
   }
 }
 

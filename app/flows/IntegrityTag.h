@@ -27,10 +27,9 @@ class TIntegrityTag {
 
   // The payload's bytes, in order.
   void Update(const uint8_t* data, std::size_t size) { fMac.Update(data, size); }
-  // Update as a pipeline hook (TPipelineOptions::payload); the tag must outlive the pipelined call.
-  TPayloadHook Hook() {
-    return [this](const uint8_t* data, std::size_t size) { Update(data, size); };
-  }
+  // The MAC to feed the payload through the pipelined streams (TPipelineOptions::mac), which may run it
+  // stitched with the cipher; the tag must outlive the pipelined call.
+  THmacSha1* Mac() { return &fMac; }
   // The tag, once the whole payload went in.
   std::string FinalHex() { return fMac.FinalHex(); }
 

@@ -1,7 +1,6 @@
 #include "app/flows/KeyTransfer.h"
 
 #include <iconv.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "app/flows/WorkFolder.h"
 #include "bigint/BigIntPrime.h"
 #include "bigint/BigIntText.h"
+#include "common/FileSystem.h"
 #include "common/SecureWipe.h"
 #include "pubkey/Kova.h"
 
@@ -378,14 +378,21 @@ std::optional<std::string> SettingValue(SettingsStore& settings, const char* nam
 
 // What a name that is not a regular file names, in words; empty for a regular file or nothing at all.
 std::string NotRegularFileKind(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
-  if (S_ISDIR(info.st_mode)) return "フォルダ";
-  if (S_ISLNK(info.st_mode)) return "シンボリックリンク";
-  if (S_ISFIFO(info.st_mode)) return "名前付きパイプ";
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "デバイス";
-  if (S_ISSOCK(info.st_mode)) return "ソケット";
-  return "通常のファイルではないもの";
+  fsys::TFileInfo info;
+  if (fsys::LinkStatus(fsys::PathText(path), info) != 0) return "";
+  switch (info.kind) {
+    case fsys::TFileKind::fkRegular:
+      return "";
+    case fsys::TFileKind::fkFolder:
+      return "フォルダ";
+    case fsys::TFileKind::fkLink:
+      return "シンボリックリンク";
+    case fsys::TFileKind::fkPipe:
+      return "名前付きパイプ";
+    case fsys::TFileKind::fkOther:
+      break;
+  }
+  return "デバイスなど、通常のファイルではないもの";
 }
 
 // Writes data as a new file of mode 0600 and puts it at path (replacing only with `replace`). Only a

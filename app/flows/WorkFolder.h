@@ -4,12 +4,11 @@
 // removed with its content on every path.
 //
 // A process killed midway cannot remove its work folder, which may hold plaintext. Each work folder is
-// therefore marked as its owner's: a marker file inside it stays locked (flock) for as long as the owning
+// therefore marked as its owner's: a marker file inside it stays locked (flock; on Windows held
+// open without delete sharing) for as long as the owning
 // object lives, and the kernel drops the lock when the process ends, however it ends. Before a flow makes
 // its own work folder it removes the marked ones in that folder whose lock is free. A folder without the
 // marker, one that is not a real folder of ours, or one whose owner is alive is never touched.
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "app/flows/FlowCommon.h"
 #include "archive/ArchiverErrors.h"
+#include "common/FileSystem.h"
 #include "symmetric/StreamPipeline.h"
 #include "symmetric/Streams.h"
 
@@ -65,7 +65,7 @@ class TWorkFolder {
   }
 
   // The permission bits a new file gets in this folder: 0666 less the umask (or what a default ACL gives).
-  mode_t NewFileMode() const;
+  uint32_t NewFileMode() const;
 
  private:
   // Raises the error restated for the user's folder when it concerns a path inside the work folder.
@@ -76,8 +76,7 @@ class TWorkFolder {
 
   std::filesystem::path fParent;
   std::filesystem::path fPath;
-  int fFolder = -1;  // the work folder, opened: removal works from it, whatever happens to its name
-  int fOwner = -1;   // the marker, locked while this object lives
+  fsys::TOwnedFolder fFolder;  // the folder, marked as this process's while this object lives
 };
 
 // Renames a complete file to its final name. With replace, an existing file of that name is replaced in
@@ -92,7 +91,7 @@ void PlaceFile(const std::filesystem::path& from, const std::filesystem::path& t
 std::filesystem::path KeepCurrentVersion(const std::filesystem::path& file, const TWorkFolder& work,
                                          const std::string& name, const TFlowProgress& progress);
 
-// As KeepCurrentVersion, but always a copy of its own (a clone where the file system shares blocks): for
+// As KeepCurrentVersion, but always a copy of its own: for
 // a version no tag covers, which a link would let anyone who can write the file change in place.
 std::filesystem::path KeepCopy(const std::filesystem::path& file, const TWorkFolder& work,
                                const std::string& name, const TFlowProgress& progress);
@@ -101,23 +100,22 @@ std::filesystem::path KeepCopy(const std::filesystem::path& file, const TWorkFol
 // folder, placed later: it is not flushed to the device here, since an intermediate is deleted anyway and
 // a placed result is renamed only once complete. A source whose size changes while it is read (it is
 // being written, or it is a special file whose size says nothing) raises ESourceChanged naming it.
-// The reading and writing overlap the cipher on a second thread; payload, when given, sees the ciphertext
-// in order as it is written.
+// The reading and writing overlap the cipher on a second thread; mac, when given, is fed the ciphertext in
+// order (see TPipelineOptions::mac).
 void EncryptFileInto(const std::filesystem::path& source, const std::filesystem::path& destination,
-                     const std::string& keyText, const TStreamProgress& progress,
-                     const TPayloadHook& payload = {});
+                     const std::string& keyText, const TStreamProgress& progress, THmacSha1* mac = nullptr);
 
 // Decrypts a file in a work folder over itself and makes it private (mode 0600). Output is written only
 // behind what has already been read, so no ciphertext is overwritten before it is used; not writing a
 // second copy of a large payload saves a third of the disk traffic of decryption.
-// payload, when given, sees the ciphertext in order before it is decrypted.
+// mac, when given, is fed the ciphertext in order.
 void DecryptFileInPlace(const std::filesystem::path& file, const std::string& keyText,
-                        const TStreamProgress& progress, const TPayloadHook& payload = {});
+                        const TStreamProgress& progress, THmacSha1* mac = nullptr);
 
 // Decrypts a stream (a stored member read straight from its container) into a new file in a work folder
-// (mode 0600), not flushed, as above; payload, when given, sees the ciphertext in order as it is read.
+// (mode 0600), not flushed, as above; mac, when given, is fed the ciphertext in order.
 void DecryptStreamInto(TStream& source, const std::filesystem::path& destination, const std::string& keyText,
-                       const TStreamProgress& progress, const TPayloadHook& payload = {});
+                       const TStreamProgress& progress, THmacSha1* mac = nullptr);
 
 // Writes data to path through a temporary file in the same folder renamed into place (replacing);
 // new files get mode 0666 less the umask. The temporary name is never longer than the system allows,

@@ -264,8 +264,9 @@ TEST_F(IntegrityTest, AContainerRewrittenInPlaceAfterPreparingDoesNotReachTheOut
 
   const std::unique_ptr<TPreparedDecryption> prepared = PrepareDecryption(file, kova, settings);
   {
-    const TDescriptor rewrite{::open(file.c_str(), O_WRONLY)};  // in place: same file, no truncation
-    ASSERT_EQ(::pwrite(rewrite.fd, second.data(), second.size(), 0), static_cast<ssize_t>(second.size()));
+    const int rewrite = ::open(file.c_str(), O_WRONLY);  // in place: same file, no truncation
+    ASSERT_EQ(::pwrite(rewrite, second.data(), second.size(), 0), static_cast<ssize_t>(second.size()));
+    ::close(rewrite);
   }
   TOutputConsent consent;
   consent.Untagged = true;

@@ -107,8 +107,9 @@ TEST_F(FlowTest, AKeptCopyHasTheFilesBytesAndKeepsThem) {
     });
     EXPECT_EQ(reported, content.size()) << folder;
     EXPECT_TRUE(ReadFile(copy) == content) << folder;
-    const TDescriptor rewrite{::open(file.c_str(), O_WRONLY)};
-    ASSERT_EQ(::pwrite(rewrite.fd, "changed", 7, 1000), 7);
+    const int rewrite = ::open(file.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(rewrite, "changed", 7, 1000), 7);
+    ::close(rewrite);
     EXPECT_TRUE(ReadFile(copy) == content) << folder;
   }
 }

@@ -17,7 +17,7 @@ std::string Random(std::mt19937& rng, std::size_t size) {
 }
 
 // The tag as defined, computed independently with OpenSSL, against ours with the payload fed in pieces
-// through the pipeline hook.
+// through Update.
 TEST(IntegrityTag, IsTheDefinedHmacOfNameLineAndPayload) {
   std::mt19937 rng(14);
   for (const std::size_t payloadSize : {0u, 1u, 63u, 64u, 100000u}) {
@@ -29,10 +29,9 @@ TEST(IntegrityTag, IsTheDefinedHmacOfNameLineAndPayload) {
     const std::string expected = test::ReferenceTag(sessionKey, name, line1, payload);
 
     TIntegrityTag tag(sessionKey, name, line1);
-    const TPayloadHook hook = tag.Hook();
     for (std::size_t at = 0; at < payload.size();) {
       const std::size_t piece = std::min<std::size_t>(payload.size() - at, 1 + rng() % 5000);
-      hook(reinterpret_cast<const uint8_t*>(payload.data()) + at, piece);
+      tag.Update(reinterpret_cast<const uint8_t*>(payload.data()) + at, piece);
       at += piece;
     }
     const std::string hex = tag.FinalHex();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "symmetric/CbcSha1Stitch.h"
 #include "symmetric/CryptoPath.h"
 #include "symmetric/HmacSha1.h"
 #include "symmetric/Rijndael.h"
@@ -137,6 +138,36 @@ void OpenSslHmac(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBufferSize));
 }
 
+// --- AES-192-CBC with the HMAC-SHA-1 of its ciphertext on 1 MiB ---------------------------------------
+
+// In place, as the pipeline does it: stitched (the code the program uses where the CPU allows) or the two
+// separate calls one after the other.
+void OurCbcHmac(benchmark::State& state, bool encrypt, bool stitched) {
+  TRijndael cipher;
+  cipher.LoadKey(kKey.data(), 192, kIv.data());
+  THmacSha1 hmac;
+  std::string data = Buffer();
+  auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+  uint8_t mac[20];
+  for (auto _ : state) {
+    hmac.Init(kKey);
+    hmac.Update("name\0line", 10);  // the tag's payload starts off a hash block boundary
+    if (stitched && encrypt)
+      TCbcSha1Stitch::Encrypt(cipher, hmac, bytes, kBufferSize);
+    else if (stitched)
+      TCbcSha1Stitch::Decrypt(cipher, hmac, bytes, kBufferSize);
+    else if (encrypt)
+      cipher.EncryptBuffer(bytes, bytes, kBufferSize), hmac.Update(bytes, kBufferSize);
+    else
+      hmac.Update(bytes, kBufferSize), cipher.DecryptBuffer(bytes, bytes, kBufferSize);
+    hmac.Final(mac);
+    benchmark::DoNotOptimize(mac);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBufferSize));
+  hmac.Init(kKey);
+  state.SetLabel(stitched && TCbcSha1Stitch::Available(cipher, hmac) ? "stitched" : "separate");
+}
+
 // --- EncryptFileStream of a 256 MiB file ----------------------------------------------------------------
 
 fs::path BenchFolder() {
@@ -169,13 +200,14 @@ void OurFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
-// The pipelined streams: reading and writing on a second thread beside the chain; with `tag`, an HMAC of
-// the ciphertext on that thread too, as the integrity tag needs.
+// The pipelined streams: reading and writing on a second thread beside the chain; with `tag`, the HMAC of
+// the ciphertext as the integrity tag needs it (stitched with the chain where the CPU allows, else on the
+// second thread).
 void OurFilePipelined(benchmark::State& state, bool tag) {
   const fs::path destination = BenchFolder() / "pipelined.Enc";
   THmacSha1 hmac;
   TPipelineOptions options;
-  if (tag) options.payload = [&hmac](const uint8_t* data, std::size_t size) { hmac.Update(data, size); };
+  if (tag) options.mac = &hmac;
   for (auto _ : state) {
     hmac.Init("session key");
     TFileStream source(SourceFile(), TFileMode::fmOpenRead);
@@ -188,7 +220,7 @@ void OurFilePipelined(benchmark::State& state, bool tag) {
 
 // Decryption of a payload over itself, as the decryption flow does it: unpipelined (1 MiB buffered
 // streams as the flow has them are not in this library; plain file streams stand in), pipelined, and
-// pipelined with the HMAC of the ciphertext on the calling thread.
+// pipelined with the HMAC of the ciphertext (stitched with the decryption where the CPU allows).
 void OurDecryptInPlace(benchmark::State& state, bool pipelined, bool tag) {
   const fs::path payload = BenchFolder() / "inplace.Enc";
   {
@@ -198,7 +230,7 @@ void OurDecryptInPlace(benchmark::State& state, bool pipelined, bool tag) {
   }
   THmacSha1 hmac;
   TPipelineOptions options;
-  if (tag) options.payload = [&hmac](const uint8_t* data, std::size_t size) { hmac.Update(data, size); };
+  if (tag) options.mac = &hmac;
   bool encrypted = true;  // each round turns the file over: decrypting, then encrypting it back
   for (auto _ : state) {
     hmac.Init("session key");
@@ -296,6 +328,21 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         std::printf("\n");
       }
     }
+    // The stitched kernels beside the separate calls and the two halves alone, all on one core.
+    std::printf("\nAES-192-CBC with HMAC-SHA-1 of the ciphertext, GB/s by CPU time (1 MiB in place):\n");
+    for (const char* direction : {"encrypt", "decrypt"}) {
+      const std::string family = std::string("aes192_cbc_hmac_sha1_") + direction + "_1MiB/";
+      const double stitched = Find(fSeconds, family + "stitched");
+      const double separate = Find(fSeconds, family + "separate");
+      const double cbc = Find(fSeconds, std::string("aes192_cbc_") + direction + "_1MiB/corvane");
+      const double hmac = Find(fSeconds, "hmac_sha1_1MiB/corvane");
+      // These runs are timed in nanoseconds: bytes per nanosecond are GB/s.
+      const auto rate = [](double ns) { return ns > 0 ? kBufferSize / ns : 0.0; };
+      std::printf(
+          "  %s: stitched %.2f, separate %.2f (CBC alone %.2f, HMAC alone %.2f); stitched/separate %.2fx\n",
+          direction, rate(stitched), rate(separate), rate(cbc), rate(hmac),
+          stitched > 0 ? separate / stitched : 0.0);
+    }
     // The file streams by wall time (all in milliseconds), as OpenSSL's read-encrypt-write loop does the
     // same work on one thread.
     std::printf("\nFile streams of 256 MiB, wall time as a ratio of OpenSSL's loop (higher is better):\n");
@@ -334,6 +381,10 @@ int main(int argc, char** argv) {
   RegisterBenchmark("hmac_sha1_1MiB/corvane", OurHmac, false);
   RegisterBenchmark("hmac_sha1_1MiB/portable", OurHmac, true);
   RegisterBenchmark("hmac_sha1_1MiB/openssl", OpenSslHmac);
+  RegisterBenchmark("aes192_cbc_hmac_sha1_encrypt_1MiB/stitched", OurCbcHmac, true, true);
+  RegisterBenchmark("aes192_cbc_hmac_sha1_encrypt_1MiB/separate", OurCbcHmac, true, false);
+  RegisterBenchmark("aes192_cbc_hmac_sha1_decrypt_1MiB/stitched", OurCbcHmac, false, true);
+  RegisterBenchmark("aes192_cbc_hmac_sha1_decrypt_1MiB/separate", OurCbcHmac, false, false);
   RegisterBenchmark("encrypt_file_stream_256MiB/corvane", OurFile)->Unit(benchmark::kMillisecond)->MinTime(2);
   RegisterBenchmark("encrypt_file_stream_256MiB/pipelined", OurFilePipelined, false)
       ->Unit(benchmark::kMillisecond)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/FileSystem.h"
+
 namespace corvane::lha {
 
 class TTempFile {
@@ -17,14 +19,14 @@ class TTempFile {
   // <name> is the final name, shortened (on a character boundary) where the whole would pass the folder's
   // longest name.
   bool Create(const std::string& finalPath, unsigned mode = 0666);
-  int Fd() const { return fd_; }
+  fsys::TFile& File() { return file_; }
   // Closes the file and renames it to `finalPath`; false (and the file removed) on failure.
   bool Commit(const std::string& finalPath);
   // The errno value of the last failure of Create or Commit.
   int Error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  fsys::TFile file_;
   int error_ = 0;
   std::string path_;
 };

@@ -8,7 +8,9 @@
 
 #include "symmetric/CryptBase.h"
 #include "symmetric/CryptoPath.h"
+#include "symmetric/HmacSha1.h"
 #include "symmetric/Rijndael.h"
+#include "symmetric/tests/OpenSslHmac.h"
 #include "symmetric/tests/SymmetricTestSupport.h"
 
 namespace corvane::test {
@@ -24,8 +26,17 @@ std::string Unpipelined(const std::string& keyText, const std::string& data, boo
 }
 
 struct TRun {
-  std::string output, hooked;
+  std::string output, hooked, mac;
 };
+
+// What the MAC takes before the payload: 21 bytes, so the payload starts off a hash block boundary, as
+// the integrity tag's does.
+const std::string kMacPrefix = "name\0session key line";
+
+// The MAC the pipeline should give for a payload.
+std::string ExpectedMac(const std::string& payload) {
+  return OpenSslHmacSha1("pipeline mac", kMacPrefix + payload);
+}
 
 TRun Pipelined(const std::string& keyText, const std::string& data, bool encrypt, std::size_t bufferSize,
                std::size_t bufferCount) {
@@ -37,11 +48,15 @@ TRun Pipelined(const std::string& keyText, const std::string& data, bool encrypt
   options.payload = [&run](const uint8_t* bytes, std::size_t size) {
     run.hooked.append(reinterpret_cast<const char*>(bytes), size);
   };
+  THmacSha1 mac("pipeline mac");
+  mac.Update(kMacPrefix);
+  options.mac = &mac;
   if (encrypt)
     EncryptFileStreamPipelined(source, destination, keyText, options);
   else
     DecryptFileStreamPipelined(source, destination, keyText, options);
   run.output = destination.Data();
+  run.mac = mac.FinalBytes();
   return run;
 }
 
@@ -51,7 +66,8 @@ class PipelineTest : public BothPaths {
 
 // Every size around the buffer boundaries, for several buffer shapes (a buffer size that is not a
 // multiple of 16 is rounded up), gives the unpipelined payload and decrypts back; the hook sees exactly
-// the ciphertext, in order, both ways.
+// the ciphertext, in order, both ways, and the MAC (stitched with the cipher on the accelerated path where
+// the CPU has the SHA extensions too) is that of the ciphertext.
 TEST_P(PipelineTest, SameBytesAsTheUnpipelinedStreamsAroundBufferBoundaries) {
   std::mt19937_64 rng(15);
   struct Shape {
@@ -69,9 +85,11 @@ TEST_P(PipelineTest, SameBytesAsTheUnpipelinedStreamsAroundBufferBoundaries) {
       const TRun encrypted = Pipelined(key, plain, true, shape.size, shape.count);
       ASSERT_EQ(Hex(encrypted.output), Hex(payload));
       ASSERT_EQ(Hex(encrypted.hooked), Hex(payload));
+      ASSERT_EQ(Hex(encrypted.mac), Hex(ExpectedMac(payload)));
       const TRun decrypted = Pipelined(key, payload, false, shape.size, shape.count);
       ASSERT_TRUE(decrypted.output == plain);
       ASSERT_EQ(Hex(decrypted.hooked), Hex(payload));
+      ASSERT_EQ(Hex(decrypted.mac), Hex(ExpectedMac(payload)));
     }
   }
 }
@@ -92,7 +110,10 @@ TEST_P(PipelineTest, LargeStreamWithTheDefaultBuffers) {
   const TRun encrypted = Pipelined(key, plain, true, TPipelineOptions{}.bufferSize, 4);
   ASSERT_TRUE(encrypted.output == ReferencePayload(key, plain));
   ASSERT_TRUE(encrypted.hooked == encrypted.output);
-  ASSERT_TRUE(Pipelined(key, encrypted.output, false, TPipelineOptions{}.bufferSize, 4).output == plain);
+  ASSERT_TRUE(encrypted.mac == ExpectedMac(encrypted.output));
+  const TRun decrypted = Pipelined(key, encrypted.output, false, TPipelineOptions{}.bufferSize, 4);
+  ASSERT_TRUE(decrypted.output == plain);
+  ASSERT_TRUE(decrypted.mac == ExpectedMac(encrypted.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, PipelineTest, ::testing::Values(Path::portable, Path::accelerated),
