@@ -1,12 +1,6 @@
 #include "symmetric/Streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "common/FileErrors.h"
 
@@ -14,75 +8,47 @@ namespace corvane {
 
 namespace {
 
-int OpenFlags(TFileMode mode) {
+fsys::TAccess AccessFor(TFileMode mode) {
   switch (mode) {
     case TFileMode::fmOpenRead:
-      return O_RDONLY;
+      return fsys::TAccess::acRead;
     case TFileMode::fmCreate:
-      return O_WRONLY | O_CREAT | O_TRUNC;
+      return fsys::TAccess::acCreateTruncate;
     case TFileMode::fmOpenWrite:
-      return O_WRONLY;
+      return fsys::TAccess::acWrite;
   }
-  return O_RDONLY;
+  return fsys::TAccess::acRead;
 }
 
 }  // namespace
 
 TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) : fPath(path) {
-  do fHandle = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0600);
-  while (fHandle < 0 && errno == EINTR);
-  if (fHandle < 0) Fail(mode == TFileMode::fmCreate ? TFileAction::faCreate : TFileAction::faOpen);
-  struct stat info;
-  if (::fstat(fHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fHandle);
-    fHandle = -1;
-    errno = EISDIR;
-    Fail(TFileAction::faOpen);
-  }
+  if (const int error = fsys::Open(fsys::PathText(path), AccessFor(mode), fFile, 0600))
+    Fail(mode == TFileMode::fmCreate ? TFileAction::faCreate : TFileAction::faOpen, error);
 }
 
-TFileStream::~TFileStream() {
-  if (fHandle >= 0) ::close(fHandle);
-}
+TFileStream::~TFileStream() = default;
 
-void TFileStream::Fail(TFileAction action) const {
-  ThrowFileError(action, fPath, errno);
+void TFileStream::Fail(TFileAction action, int error) const {
+  ThrowFileError(action, fPath, error);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  auto* p = static_cast<char*>(buffer);
   std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(fHandle, p + done, count - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(TFileAction::faRead);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  if (const int error = fFile.Read(buffer, count, done)) Fail(TFileAction::faRead, error);
   fPosition += done;
   return done;
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-  const auto* p = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t put = ::write(fHandle, p + done, count - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail(TFileAction::faWrite);
-    }
-    done += static_cast<std::size_t>(put);
-    fPosition += static_cast<std::size_t>(put);
-  }
+  if (const int error = fFile.Write(buffer, count)) Fail(TFileAction::faWrite, error);
+  fPosition += count;
 }
 
 uint64_t TFileStream::Size() const {
-  struct stat info;
-  if (::fstat(fHandle, &info) != 0) Fail(TFileAction::faSize);
-  return static_cast<uint64_t>(info.st_size);
+  fsys::TFileInfo info;
+  if (const int error = fFile.Info(info)) Fail(TFileAction::faSize, error);
+  return info.size;
 }
 
 uint64_t TFileStream::Position() const {
@@ -90,29 +56,20 @@ uint64_t TFileStream::Position() const {
 }
 
 void TFileStream::Seek(uint64_t position) {
-  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
-    errno = EINVAL;
-    Fail(TFileAction::faSeek);
-  }
-  if (::lseek(fHandle, static_cast<off_t>(position), SEEK_SET) < 0) Fail(TFileAction::faSeek);
+  if (const int error = fFile.Seek(position)) Fail(TFileAction::faSeek, error);
   fPosition = position;
 }
 
 void TFileStream::Reserve(uint64_t size) {
-  const auto limit = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-  if (size == 0 || fPosition > limit || size > limit - fPosition) return;
-  ::fallocate(fHandle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(fPosition), static_cast<off_t>(size));
+  fFile.Reserve(fPosition, size);
 }
 
 void TFileStream::Sync() {
-  if (::fsync(fHandle) != 0) Fail(TFileAction::faWrite);
+  if (const int error = fFile.Sync()) Fail(TFileAction::faWrite, error);
 }
 
 void TFileStream::Close() {
-  if (fHandle < 0) return;
-  const int handle = fHandle;
-  fHandle = -1;
-  if (::close(handle) != 0 && errno != EINTR) Fail(TFileAction::faWrite);
+  if (const int error = fFile.Close()) Fail(TFileAction::faWrite, error);
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {

@@ -1,6 +1,6 @@
 #pragma once
-// Byte streams the cipher layer reads and writes: a small interface, a file implementation over a POSIX
-// descriptor and an in-memory one. Positions and sizes are 64-bit, so files of any size stream whole.
+// Byte streams the cipher layer reads and writes: a small interface, a file implementation over the
+// file-system layer and an in-memory one. Positions and sizes are 64-bit, so files of any size stream whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "common/Exception.h"
 #include "common/FileErrors.h"
+#include "common/FileSystem.h"
 
 namespace corvane {
 
@@ -61,15 +62,15 @@ class TFileStream : public TStream {
   void Reserve(uint64_t size);
   // Flushes written data to the device; throws EFileError when the system reports a failure.
   void Sync();
-  // Closes the descriptor, reporting a deferred write error that a silent close would lose.
+  // Closes the file, reporting a deferred write error that a silent close would lose.
   void Close();
   const std::filesystem::path& Path() const { return fPath; }
 
  private:
-  [[noreturn]] void Fail(TFileAction action) const;
+  [[noreturn]] void Fail(TFileAction action, int error) const;
 
   std::filesystem::path fPath;
-  int fHandle = -1;
+  fsys::TFile fFile;
   uint64_t fPosition = 0;
 };
 
