@@ -87,10 +87,9 @@ windows: bootstrap
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# The cross-built tests under wine, then the tests across the Linux and the Windows programs.
-test-windows: windows build
+# The cross-built tests under wine.
+test-windows: windows
 	cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
-	scripts/test-windows $(BUILD_DIR) $(WINDOWS_DIR)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -5,6 +5,7 @@
 
 #include "common/CodePage.h"
 #include "common/SecureWipe.h"
+#include "common/WideText.h"
 
 namespace corvane {
 namespace {
@@ -114,6 +115,25 @@ bool Utf8ToUtf16Le(std::string_view utf8, std::string& bytes) {
   if (ok) bytes.assign(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
   SecureWipe(wide.data(), wide.size() * sizeof(wchar_t));
   return ok;
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+bool WideFromUtf8(std::string_view utf8, std::wstring& wide) {
+  return ToWide(CP_UTF8, utf8, wide);
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  std::string utf8;
+  if (wide.empty() || wide.size() > INT_MAX) return utf8;
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return utf8;
+  utf8.resize(static_cast<std::size_t>(n));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
 }
 
 }  // namespace corvane
