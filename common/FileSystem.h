@@ -25,6 +25,10 @@ inline std::string PathText(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+// The path a UTF-8 text names.
+inline std::filesystem::path PathFromText(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 enum class TFileKind { fkRegular, fkFolder, fkLink, fkPipe, fkOther };
 
@@ -120,11 +124,21 @@ int Place(const std::string& from, const std::string& to, bool replace);
 int Remove(const std::string& path);
 // Removes an empty folder.
 int RemoveFolder(const std::string& path);
+// Sets the permission bits of the file path names (on Windows, a missing owner write bit makes it
+// read-only, and nothing else has a meaning).
+int SetMode(const std::string& path, uint32_t mode);
 // A second name for the file at `from`.
 int Link(const std::string& from, const std::string& to);
 // A name `to` for exactly the file that is open as `from`, whatever its name has become since; an error
 // where the file system cannot link it (then the caller copies).
 int LinkOpenFile(const TFile& from, const std::string& to);
+// Makes a folder (mode 0777 less the umask).
+int MakeFolder(const std::string& path);
+// The absolute path path names, every link in it resolved.
+int RealPath(const std::string& path, std::string& real);
+// The process's file-size limit in bytes (RLIMIT_FSIZE): a write past it would end the process with
+// SIGXFSZ. The largest value where there is none (always on Windows).
+uint64_t FileSizeLimit();
 // The longest file name the folder's file system takes (255 when it does not say).
 std::size_t MaxNameLength(const std::string& folder);
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,6 +345,10 @@ int RemoveFolder(const std::string& path) {
   return ::rmdir(path.c_str()) != 0 ? errno : 0;
 }
 
+int SetMode(const std::string& path, uint32_t mode) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) != 0 ? errno : 0;
+}
+
 int Link(const std::string& from, const std::string& to) {
   return ::link(from.c_str(), to.c_str()) != 0 ? errno : 0;
 }
@@ -359,6 +364,24 @@ int LinkOpenFile(const TFile& from, const std::string& to) {
     return 0;
   ::unlink(to.c_str());
   return EXDEV;
+}
+
+int MakeFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) != 0 ? errno : 0;
+}
+
+int RealPath(const std::string& path, std::string& real) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return errno;
+  real = resolved;
+  return 0;
+}
+
+uint64_t FileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(limit.rlim_cur);
 }
 
 std::size_t MaxNameLength(const std::string& folder) {

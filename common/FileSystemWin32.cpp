@@ -265,6 +265,21 @@ std::wstring RandomLetters(int count) {
   return letters;
 }
 
+// The name the system gives an open file or folder, "\\?\" and all.
+int FinalName(HANDLE handle, std::wstring& name) {
+  name.assign(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (size == 0) return LastError();
+    if (size < name.size()) {
+      name.resize(size);
+      return 0;
+    }
+    name.resize(size + 1);
+  }
+}
+
 }  // namespace
 
 TFile::~TFile() {
@@ -501,6 +516,17 @@ int RemoveFolder(const std::string& path) {
   return ::RemoveDirectoryW(wide.c_str()) ? 0 : LastError();
 }
 
+int SetMode(const std::string& path, uint32_t mode) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return EINVAL;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  DWORD changed = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (!(mode & 0200)) changed |= FILE_ATTRIBUTE_READONLY;
+  if (changed == attributes) return 0;
+  return ::SetFileAttributesW(wide.c_str(), changed ? changed : FILE_ATTRIBUTE_NORMAL) ? 0 : LastError();
+}
+
 int Link(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!Widen(from, wideFrom) || !Widen(to, wideTo)) return EINVAL;
@@ -510,18 +536,8 @@ int Link(const std::string& from, const std::string& to) {
 int LinkOpenFile(const TFile& from, const std::string& to) {
   // Windows links names, not handles: the open file's present name is linked, and the link kept only
   // when it leads to the very file that is open.
-  const HANDLE handle = TFileNative::Handle(from);
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (size == 0) return LastError();
-    if (size < name.size()) {
-      name.resize(size);
-      break;
-    }
-    name.resize(size + 1);
-  }
+  std::wstring name;
+  if (const int error = FinalName(TFileNative::Handle(from), name)) return error;
   std::wstring wideTo;
   if (!Widen(to, wideTo)) return EINVAL;
   if (!::CreateHardLinkW(wideTo.c_str(), name.c_str(), nullptr)) return LastError();
@@ -531,6 +547,34 @@ int LinkOpenFile(const TFile& from, const std::string& to) {
     return 0;
   ::DeleteFileW(wideTo.c_str());
   return EXDEV;
+}
+
+int MakeFolder(const std::string& path) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return EINVAL;
+  return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : LastError();
+}
+
+int RealPath(const std::string& path, std::string& real) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return EINVAL;
+  const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  std::wstring name;
+  const int error = FinalName(handle, name);
+  ::CloseHandle(handle);
+  if (error != 0) return error;
+  if (name.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    name = L"\\\\" + name.substr(8);
+  else if (name.rfind(L"\\\\?\\", 0) == 0)
+    name = name.substr(4);
+  real = Narrow(name);
+  return 0;
+}
+
+uint64_t FileSizeLimit() {
+  return UINT64_MAX;
 }
 
 std::size_t MaxNameLength(const std::string& /*folder*/) {

@@ -1,12 +1,11 @@
 #include "app/cli/Command.h"
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
 #include <istream>
 #include <ostream>
 
 #include "app/cli/ProgressBar.h"
+#include "common/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "pubkey/Kova.h"
 
@@ -75,13 +74,13 @@ void TCliContext::EndProgress() {
 }
 
 void TWrittenFiles::Add(const std::filesystem::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) == 0) fFiles.emplace(info.st_dev, info.st_ino);
+  fsys::TFileInfo info;
+  if (fsys::Status(fsys::PathText(file), info) == 0) fFiles.emplace(info.device, info.file);
 }
 
 bool TWrittenFiles::Contains(const std::filesystem::path& file) const {
-  struct stat info {};
-  return ::stat(file.c_str(), &info) == 0 && fFiles.count({info.st_dev, info.st_ino}) != 0;
+  fsys::TFileInfo info;
+  return fsys::Status(fsys::PathText(file), info) == 0 && fFiles.count({info.device, info.file}) != 0;
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,

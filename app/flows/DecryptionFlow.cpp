@@ -1,7 +1,5 @@
 #include "app/flows/DecryptionFlow.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <optional>
 
@@ -44,8 +42,7 @@ bool SafeMemberName(const std::string& name) {
 
 // A regular file that extraction really wrote (not a link planted by the archive).
 bool ExtractedFile(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return fsys::IsRegularFile(fsys::PathText(path));
 }
 
 // Loads the stored private key into kova. No stored key gives the same answer as a foreign container.
@@ -203,8 +200,8 @@ TDecryptResult TPreparedDecryption::Finish(const TOutputConsent& consent, const 
     // nothing under the output's name.
     if (tag && !SameTag(tag->FinalHex(), fTag)) throw EContainerError(kDamagedContainerText);
     // Private while it was written; the user's usual permissions once it is theirs.
-    if (::chmod(payload.c_str(), fWork.NewFileMode()) != 0)
-      ThrowFileError(TFileAction::faWrite, payload, errno);
+    if (const int error = fsys::SetMode(fsys::PathText(payload), fWork.NewFileMode()))
+      ThrowFileError(TFileAction::faWrite, payload, error);
     PlaceFile(payload, fOutputFile, consent.ReplaceExisting);
     return TDecryptResult{fOutputFile, fFolder, Tagged()};
   });

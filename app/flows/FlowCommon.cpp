@@ -1,9 +1,5 @@
 #include "app/flows/FlowCommon.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <utility>
@@ -29,8 +25,7 @@ bool DiskFullError(int error) {
 }
 
 bool NameTaken(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return fsys::Exists(fsys::PathText(path));
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -92,33 +87,29 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-int OpenRegularFile(const std::filesystem::path& path, struct stat* info) {
-  TDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) ThrowFileError(TFileAction::faOpen, path, errno);
-  struct stat own {};
-  struct stat& opened = info ? *info : own;
-  if (::fstat(file.fd, &opened) != 0) ThrowFileError(TFileAction::faOpen, path, errno);
-  if (S_ISDIR(opened.st_mode)) ThrowFileError(TFileAction::faOpen, path, EISDIR);
-  if (!S_ISREG(opened.st_mode)) ThrowNotRegularFile(TFileAction::faOpen, path);
-  return std::exchange(file.fd, -1);
+fsys::TFile OpenRegularFile(const std::filesystem::path& path, fsys::TFileInfo* info) {
+  fsys::TFile file;
+  const int error = fsys::OpenRegular(fsys::PathText(path), file, info);
+  if (error == fsys::kNotRegularFile) ThrowNotRegularFile(TFileAction::faOpen, path);
+  if (error != 0) ThrowFileError(TFileAction::faOpen, path, error);
+  return file;
 }
 
 void CheckReadableFile(const std::filesystem::path& path) {
-  ::close(OpenRegularFile(path));
+  OpenRegularFile(path);
 }
 
 std::string ReadSmallFile(const std::filesystem::path& path, std::size_t maxSize) {
-  const TDescriptor file{OpenRegularFile(path)};
+  fsys::TFile file = OpenRegularFile(path);
   std::string data;
   char buffer[8192];
   for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowFileError(TFileAction::faRead, path, errno);
-    if (got == 0) return data;
-    if (data.size() + static_cast<std::size_t>(got) > maxSize)
-      ThrowFileError(TFileAction::faRead, path, EFBIG);
-    data.append(buffer, static_cast<std::size_t>(got));
+    std::size_t got = 0;
+    if (const int error = file.Read(buffer, sizeof buffer, got))
+      ThrowFileError(TFileAction::faRead, path, error);
+    if (data.size() + got > maxSize) ThrowFileError(TFileAction::faRead, path, EFBIG);
+    data.append(buffer, got);
+    if (got < sizeof buffer) return data;
   }
 }
 

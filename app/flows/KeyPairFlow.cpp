@@ -1,8 +1,5 @@
 #include "app/flows/KeyPairFlow.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -44,7 +41,7 @@ std::string ModulusText(const TKeyPairTexts& key) {
 // The old file at `target` kept in the work folder, so that it can come back; false when there is none.
 bool KeepAside(const fs::path& target, const fs::path& aside) {
   if (!NameTaken(target)) return false;
-  if (::link(target.c_str(), aside.c_str()) == 0) return true;
+  if (fsys::Link(fsys::PathText(target), fsys::PathText(aside)) == 0) return true;
   // No hard links here (or across whatever the name points to): a copy serves as well.
   std::error_code error;
   fs::copy(target, aside, fs::copy_options::copy_symlinks, error);
@@ -59,9 +56,9 @@ bool KeepAside(const fs::path& target, const fs::path& aside) {
 // Puts the old file back after a failed settings write (or removes the new one when there was none).
 void Restore(const fs::path& target, const fs::path& aside, bool hadOld) {
   if (hadOld) {
-    ::rename(aside.c_str(), target.c_str());
+    fsys::Place(fsys::PathText(aside), fsys::PathText(target), true);
   } else {
-    ::unlink(target.c_str());
+    fsys::Remove(fsys::PathText(target));
   }
 }
 

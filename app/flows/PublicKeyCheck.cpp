@@ -1,8 +1,5 @@
 #include "app/flows/PublicKeyCheck.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -154,17 +151,16 @@ TPublicKey CheckPublicKey(const TPublicKeyText& text, const std::string& source)
 
 void CheckKeyFileKind(const fs::path& path, const std::string& what) {
   const std::string name = what + " " + path.string();
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    const int error = errno;
+  fsys::TFileInfo info;
+  if (const int error = fsys::Status(fsys::PathText(path), info)) {
     if (error == ENOENT || error == ENOTDIR) throw EFileError(name + " が見つかりません。");
     if (error == EACCES) throw EFileError(name + " を開く権限がありません。");
     throw EFileError(name + " を開けません（" + SystemErrorText(error) + "）。");
   }
-  if (S_ISDIR(info.st_mode)) throw EFileError(name + " はフォルダです。");
-  if (S_ISFIFO(info.st_mode)) throw EFileError(name + " は名前付きパイプです。");
-  if (!S_ISREG(info.st_mode)) throw EFileError(name + " は通常のファイルではありません。");
-  if (::access(path.c_str(), R_OK) != 0) throw EFileError(name + " を読み取る権限がありません。");
+  if (info.kind == fsys::TFileKind::fkFolder) throw EFileError(name + " はフォルダです。");
+  if (info.kind == fsys::TFileKind::fkPipe) throw EFileError(name + " は名前付きパイプです。");
+  if (info.kind != fsys::TFileKind::fkRegular) throw EFileError(name + " は通常のファイルではありません。");
+  if (!fsys::Readable(fsys::PathText(path))) throw EFileError(name + " を読み取る権限がありません。");
 }
 
 TPublicKey LoadPublicKeyFile(const fs::path& path) {

@@ -1,17 +1,6 @@
 #include "app/flows/WorkFolder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <system_error>
-#include <utility>
 #include <vector>
 
 #include "app/flows/BufferedStreams.h"
@@ -23,99 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The marker inside a work folder, locked by its owner; made under another name and renamed once locked,
-// so a marker that exists is never one whose owner has not locked it yet.
-constexpr const char* kOwnerMarker = ".owner";
-constexpr const char* kNewOwnerMarker = ".owner-new";
-// Work folders hold files only; anything deeper than this is not ours to descend into.
-constexpr int kMaxRemoveDepth = 8;
-
 std::string RandomSuffix() {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string suffix;
   for (int i = 0; i < 8; ++i) suffix += kLetters[SystemRandomBelow(sizeof kLetters - 1)];
   return suffix;
-}
-
-// A link to the new name fails when the name is taken; used where the file system has no RENAME_NOREPLACE.
-bool LinkThenUnlink(const fs::path& from, const fs::path& to) {
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
-// The names in a folder opened as fd, without "." and "..".
-std::vector<std::string> NamesIn(int fd) {
-  std::vector<std::string> names;
-  const int copy = ::dup(fd);
-  if (copy < 0) return names;
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    ::close(copy);
-    return names;
-  }
-  ::rewinddir(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  return names;
-}
-
-// Removes everything in the folder opened as fd except the entry named keep. Works through descriptors
-// and never follows a link, so a name swapped for a link meanwhile cannot lead the removal elsewhere.
-void RemoveContents(int fd, const char* keep, int depth = 0) {
-  for (const std::string& name : NamesIn(fd)) {
-    if (keep != nullptr && name == keep) continue;
-    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
-    if (errno != EISDIR && errno != EPERM) continue;
-    const TDescriptor sub{::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (sub.fd >= 0 && depth < kMaxRemoveDepth) RemoveContents(sub.fd, nullptr, depth + 1);
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
-}
-
-// Empties a work folder opened as fd whose marker is open as owner (-1 when unmarked), and closes owner.
-// True when only the marker was left and it is gone too, so the folder can go. The marker is closed before
-// it is removed: a file system such as NFS keeps a removed file that is still open under a new name until
-// it is closed, which would keep the folder from going. A folder with something left in it keeps its
-// marker, so a later flow tries again.
-bool EmptyWorkFolder(int fd, int& owner) {
-  RemoveContents(fd, kOwnerMarker);
-  const std::vector<std::string> left = NamesIn(fd);
-  if (owner >= 0) ::close(std::exchange(owner, -1));
-  if (!left.empty() && left != std::vector<std::string>{kOwnerMarker}) return false;
-  ::unlinkat(fd, kOwnerMarker, 0);
-  return true;
-}
-
-// Removes the work folder `name` in the folder opened as parent when it is a folder of this user holding a
-// marker whose lock is free (its owner has ended). The lock is held while removing, so two flows never
-// remove the same folder at once and a live owner's folder is never touched.
-void RemoveIfAbandoned(int parent, const std::string& name) {
-  const TDescriptor folder{::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  if (folder.fd < 0) return;
-  struct stat info {};
-  if (::fstat(folder.fd, &info) != 0 || info.st_uid != ::geteuid()) return;
-  TDescriptor owner{::openat(folder.fd, kOwnerMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  if (owner.fd < 0) return;
-  if (::fstat(owner.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (::flock(owner.fd, LOCK_EX | LOCK_NB) != 0) return;  // alive (or locks do not work here)
-  if (EmptyWorkFolder(folder.fd, owner.fd)) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-}
-
-// Locks a new marker in the folder opened as fd; -1 when the file system offers no locks (the folder then
-// stays unmarked: nobody else removes it, and its owner does on every path it survives).
-int MarkAsOwned(int fd) {
-  const int marker = ::openat(fd, kNewOwnerMarker, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (marker < 0) return -1;
-  if (::flock(marker, LOCK_EX | LOCK_NB) != 0 || ::renameat(fd, kNewOwnerMarker, fd, kOwnerMarker) != 0) {
-    ::close(marker);
-    ::unlinkat(fd, kNewOwnerMarker, 0);
-    return -1;
-  }
-  return marker;
 }
 
 [[noreturn]] void ThrowFolderError(const fs::path& folder, int error) {
@@ -127,7 +28,7 @@ int MarkAsOwned(int fd) {
 bool Inside(const fs::path& path, const fs::path& folder) {
   const std::string p = path.string(), f = folder.string();
   return p.size() >= f.size() && p.compare(0, f.size(), f) == 0 &&
-         (p.size() == f.size() || p[f.size()] == '/');
+         (p.size() == f.size() || p[f.size()] == '/' || p[f.size()] == fs::path::preferred_separator);
 }
 
 // At most `size` bytes of the start of a UTF-8 name, never ending inside a character.
@@ -141,8 +42,7 @@ std::string NameStart(const std::string& name, std::size_t size) {
 }  // namespace
 
 std::size_t MaxNameLength(const fs::path& folder) {
-  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+  return fsys::MaxNameLength(fsys::PathText(folder));
 }
 
 bool WorkFolderName(const std::string& name) {
@@ -156,32 +56,17 @@ bool WorkFolderName(const std::string& name) {
 }
 
 void RemoveAbandonedWorkFolders(const fs::path& parent) {
-  const TDescriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd < 0) return;
-  for (const std::string& name : NamesIn(folder.fd)) {
-    if (WorkFolderName(name)) RemoveIfAbandoned(folder.fd, name);
-  }
+  fsys::RemoveAbandonedFolders(fsys::PathText(parent), WorkFolderName);
 }
 
 TWorkFolder::TWorkFolder(const fs::path& parent) : fParent(parent) {
   RemoveAbandonedWorkFolders(parent);
-  std::string pattern = (parent / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) ThrowFolderError(parent, errno);
-  fPath = pattern;
-  fFolder = ::open(fPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fFolder < 0) {
-    const int error = errno;
-    ::rmdir(fPath.c_str());
+  if (const int error = fFolder.Create(fsys::PathText(parent), kWorkFolderPrefix))
     ThrowFolderError(parent, error);
-  }
-  fOwner = MarkAsOwned(fFolder);
+  fPath = fsys::PathFromText(fFolder.Path());
 }
 
-TWorkFolder::~TWorkFolder() {
-  // The marker goes last, so a folder is never left unmarked with something in it.
-  if (EmptyWorkFolder(fFolder, fOwner)) ::rmdir(fPath.c_str());
-  ::close(fFolder);
-}
+TWorkFolder::~TWorkFolder() = default;
 
 void TWorkFolder::ThrowForFolder(const EFileError& error) const {
   if (Inside(error.Path(), fPath)) ThrowFolderError(fParent, error.Error());
@@ -197,59 +82,39 @@ void TWorkFolder::ThrowForFolder(const EArchiver& error) const {
   if (named) throw EArchiver(message);
 }
 
-mode_t TWorkFolder::NewFileMode() const {
-  const std::string probe = ".mode-" + RandomSuffix();
-  const int fd = ::openat(fFolder, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowFolderError(fParent, errno);
-  struct stat info {};
-  const int got = ::fstat(fd, &info);
-  const int error = errno;
-  ::close(fd);
-  ::unlinkat(fFolder, probe.c_str(), 0);
-  if (got != 0) ThrowFolderError(fParent, error);
-  return info.st_mode & 0777;
+uint32_t TWorkFolder::NewFileMode() const {
+  uint32_t mode = 0;
+  if (const int error = fFolder.NewFileMode(mode)) ThrowFolderError(fParent, error);
+  return mode;
 }
 
 void PlaceFile(const fs::path& from, const fs::path& to, bool replace) {
-  if (replace) {
-    if (::rename(from.c_str(), to.c_str()) != 0) ThrowFileError(TFileAction::faCreate, to, errno);
-    return;
-  }
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS) {
-    if (LinkThenUnlink(from, to)) return;
-    error = errno;
-  }
-  if (error == EEXIST) throw EOutputExists(to);
-  ThrowFileError(TFileAction::faCreate, to, error);
+  const int error = fsys::Place(fsys::PathText(from), fsys::PathText(to), replace);
+  if (error == EEXIST && !replace) throw EOutputExists(to);
+  if (error != 0) ThrowFileError(TFileAction::faCreate, to, error);
 }
 
 namespace {
 
 // Copies the open file into a new file at target, reporting progress as extraction.
-void CopyInto(int from, const fs::path& source, uint64_t size, const fs::path& target,
+void CopyInto(fsys::TFile& from, const fs::path& source, uint64_t size, const fs::path& target,
               const TFlowProgress& progress) {
-  TDescriptor to{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-  if (to.fd < 0) ThrowFileError(TFileAction::faCreate, target, errno);
+  fsys::TFile to;
+  if (const int error = fsys::Open(fsys::PathText(target), fsys::TAccess::acCreateExclusive, to, 0600))
+    ThrowFileError(TFileAction::faCreate, target, error);
   std::vector<char> buffer(1 << 20);
   uint64_t done = 0;
   for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowFileError(TFileAction::faRead, source, errno);
+    std::size_t got = 0;
+    if (const int error = from.Read(buffer.data(), buffer.size(), got))
+      ThrowFileError(TFileAction::faRead, source, error);
     if (got == 0) break;
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = ::write(to.fd, buffer.data() + put, static_cast<std::size_t>(got - put));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ThrowFileError(TFileAction::faWrite, target, errno);
-      put += n;
-    }
-    done += static_cast<uint64_t>(got);
+    if (const int error = to.Write(buffer.data(), got)) ThrowFileError(TFileAction::faWrite, target, error);
+    done += got;
     if (progress && !progress(TFlowStage::stExtracting, done, size)) throw ECancelled();
   }
   // Closing reports a deferred write error (a full disk on a network file system, say).
-  if (::close(std::exchange(to.fd, -1)) != 0) ThrowFileError(TFileAction::faWrite, target, errno);
+  if (const int error = to.Close()) ThrowFileError(TFileAction::faWrite, target, error);
 }
 
 }  // namespace
@@ -257,21 +122,11 @@ void CopyInto(int from, const fs::path& source, uint64_t size, const fs::path& t
 fs::path KeepCurrentVersion(const fs::path& file, const TWorkFolder& work, const std::string& name,
                             const TFlowProgress& progress) {
   // What is checked is what is kept.
-  struct stat opened {};
-  const TDescriptor from{OpenRegularFile(file, &opened)};
-
+  fsys::TFileInfo opened;
+  fsys::TFile from = OpenRegularFile(file, &opened);
   const fs::path target = work / name;
-  // Linking the open descriptor links exactly the file checked, even if the name changed since.
-  const std::string self = "/proc/self/fd/" + std::to_string(from.fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    struct stat linked {};
-    if (::lstat(target.c_str(), &linked) == 0 && linked.st_dev == opened.st_dev &&
-        linked.st_ino == opened.st_ino) {
-      return target;
-    }
-    ::unlink(target.c_str());
-  }
-  CopyInto(from.fd, file, static_cast<uint64_t>(opened.st_size), target, progress);
+  if (fsys::LinkOpenFile(from, fsys::PathText(target)) == 0) return target;
+  CopyInto(from, file, opened.size, target, progress);
   return target;
 }
 
@@ -299,26 +154,24 @@ void DecryptStreamInto(TStream& source, const fs::path& destination, const std::
 
 namespace {
 
-// Writes all of data to fd; the error number of a failure, else 0.
-int WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno != EINTR) return errno;
-    if (put > 0) done += static_cast<std::size_t>(put);
-  }
-  return 0;
+// Writes data to a new file at path (mode as given, less the umask), flushed to the device with flush.
+// The error number of a failure, else 0.
+int WriteNewFile(const fs::path& path, const std::string& data, uint32_t mode, bool flush, bool& created) {
+  fsys::TFile file;
+  int error = fsys::Open(fsys::PathText(path), fsys::TAccess::acCreateExclusive, file, mode);
+  created = error == 0;
+  if (error == 0) error = file.Write(data.data(), data.size());
+  if (error == 0 && flush) error = file.Sync();
+  const int closed = file.Close();
+  return error != 0 ? error : closed;
 }
 
 }  // namespace
 
 void WriteWorkFile(const fs::path& path, const std::string& data, bool flush) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) ThrowFileError(TFileAction::faCreate, path, errno);
-  int error = WriteAll(fd, data);
-  if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) ThrowFileError(TFileAction::faWrite, path, error);
+  bool created = false;
+  const int error = WriteNewFile(path, data, 0600, flush, created);
+  if (error != 0) ThrowFileError(created ? TFileAction::faWrite : TFileAction::faCreate, path, error);
 }
 
 void WriteFileAtomically(const fs::path& path, const std::string& data) {
@@ -327,14 +180,12 @@ void WriteFileAtomically(const fs::path& path, const std::string& data) {
   const std::size_t room = MaxNameLength(folder.empty() ? fs::path(".") : folder) - 10;
   const fs::path temporary =
       folder / ("." + NameStart(path.filename().string(), room) + "." + RandomSuffix());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowFileError(TFileAction::faCreate, path, errno);
-  int error = WriteAll(fd, data);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  bool created = false;
+  int error = WriteNewFile(temporary, data, 0666, true, created);
+  if (!created) ThrowFileError(TFileAction::faCreate, path, error);
+  if (error == 0) error = fsys::Place(fsys::PathText(temporary), fsys::PathText(path), true);
   if (error != 0) {
-    ::unlink(temporary.c_str());
+    fsys::Remove(fsys::PathText(temporary));
     ThrowFileError(TFileAction::faWrite, path, error);
   }
 }

@@ -4,12 +4,11 @@
 // removed with its content on every path.
 //
 // A process killed midway cannot remove its work folder, which may hold plaintext. Each work folder is
-// therefore marked as its owner's: a marker file inside it stays locked (flock) for as long as the owning
+// therefore marked as its owner's: a marker file inside it stays locked (flock; on Windows held
+// open without delete sharing) for as long as the owning
 // object lives, and the kernel drops the lock when the process ends, however it ends. Before a flow makes
 // its own work folder it removes the marked ones in that folder whose lock is free. A folder without the
 // marker, one that is not a real folder of ours, or one whose owner is alive is never touched.
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "app/flows/FlowCommon.h"
 #include "archive/ArchiverErrors.h"
+#include "common/FileSystem.h"
 #include "symmetric/StreamPipeline.h"
 #include "symmetric/Streams.h"
 
@@ -65,7 +65,7 @@ class TWorkFolder {
   }
 
   // The permission bits a new file gets in this folder: 0666 less the umask (or what a default ACL gives).
-  mode_t NewFileMode() const;
+  uint32_t NewFileMode() const;
 
  private:
   // Raises the error restated for the user's folder when it concerns a path inside the work folder.
@@ -76,8 +76,7 @@ class TWorkFolder {
 
   std::filesystem::path fParent;
   std::filesystem::path fPath;
-  int fFolder = -1;  // the work folder, opened: removal works from it, whatever happens to its name
-  int fOwner = -1;   // the marker, locked while this object lives
+  fsys::TOwnedFolder fFolder;  // the folder, marked as this process's while this object lives
 };
 
 // Renames a complete file to its final name. With replace, an existing file of that name is replaced in

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FileSystem.h"
+
 namespace corvane::lha {
 
 class TByteSource {
@@ -39,7 +41,7 @@ class TFileSource final : public TByteSource {
   bool ReadAt(uint64_t offset, void* buffer, size_t size) const override;
 
  private:
-  int fd_ = -1;
+  fsys::TFile file_;
   uint64_t size_ = 0;
 };
 

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -13,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "common/FileSystem.h"
 #include "platform/unlha32/FileWriter.h"
 #include "platform/unlha32/LhaArchive.h"
 #include "platform/unlha32/LhaDecoder.h"
@@ -103,17 +100,17 @@ int MakeFolders(const std::string& target, const std::string& targetReal,
   path = target;
   for (const auto& d : dirs) {
     path += "/" + d;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return WriteFailure(errno);
+    fsys::TFileInfo st;
+    if (fsys::LinkStatus(path, st) != 0) {
+      if (const int error = fsys::MakeFolder(path); error != 0 && error != EEXIST) return WriteFailure(error);
       continue;
     }
-    if (S_ISLNK(st.st_mode)) {
-      char resolved[PATH_MAX];
-      if (!::realpath(path.c_str(), resolved) || !Within(targetReal, resolved))
+    if (st.kind == fsys::TFileKind::fkLink) {
+      std::string resolved;
+      if (fsys::RealPath(path, resolved) != 0 || !Within(targetReal, resolved))
         return UNLHA_ERROR_UNSAFE_NAME;
-      if (::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return UNLHA_ERROR_WRITE;
-    } else if (!S_ISDIR(st.st_mode)) {
+      if (fsys::Status(resolved, st) != 0 || st.kind != fsys::TFileKind::fkFolder) return UNLHA_ERROR_WRITE;
+    } else if (st.kind != fsys::TFileKind::fkFolder) {
       return UNLHA_ERROR_WRITE;
     }
   }
@@ -124,16 +121,14 @@ int WriteMemberFile(const TFileSource& source, const TMember& m, const std::stri
                     TProgress& progress) {
   TTempFile temp;
   if (!temp.Create(path)) return WriteFailure(temp.Error());
-  TFileWriter out(temp.Fd());
+  TFileWriter out(temp.File());
   // A stored member's size is backed by bytes in the archive; a compressed one's is only claimed.
   if (m.method == "-lh0-") out.Reserve(m.originalSize);
   TProgressSink sink(&out, progress);
   if (const int status = DecodeMember(source, m, sink)) return status;
   if (const int status = out.TrimReserve()) return status;
-  if (m.hasMode) ::fchmod(temp.Fd(), m.mode & 0777);
-  const struct timespec times[2] = {{static_cast<time_t>(m.unixTime), 0},
-                                    {static_cast<time_t>(m.unixTime), 0}};
-  ::futimens(temp.Fd(), times);
+  if (m.hasMode) temp.File().SetMode(m.mode & 0777);
+  temp.File().SetModified(m.unixTime);
   return temp.Commit(path) ? 0 : WriteFailure(temp.Error());
 }
 
@@ -175,8 +170,8 @@ int ExtractMembers(const TCommand& c, std::string& report) {
     std::error_code ec;
     std::filesystem::create_directories(target, ec);
   }
-  char real[PATH_MAX];
-  if (!::realpath(target.c_str(), real)) {
+  std::string real;
+  if (fsys::RealPath(target, real) != 0) {
     report = "cannot open folder: " + target;
     return UNLHA_ERROR_FILE_OPEN;
   }

@@ -1,11 +1,12 @@
 #pragma once
-// Buffered output to a file descriptor that can go back to rewrite a header or cut off a tail.
+// Buffered output to a file that can go back to rewrite a header or cut off a tail.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/FileSystem.h"
 #include "platform/unlha32/Sink.h"
 
 namespace corvane::lha {
@@ -16,8 +17,8 @@ int WriteFailure(int error);
 
 class TFileWriter final : public TSink {
  public:
-  // `fd` is a new, empty file: positions count from its start.
-  explicit TFileWriter(int fd);
+  // `file` is a new, empty file, open for as long as the writer lives: positions count from its start.
+  explicit TFileWriter(fsys::TFile& file);
   ~TFileWriter() override = default;
   // UNLHA_ERROR_DISK_FULL when there is no room, also when the data would pass the process's file-size
   // limit (checked before writing, so SIGXFSZ is never raised); UNLHA_ERROR_WRITE on other failures.
@@ -41,7 +42,7 @@ class TFileWriter final : public TSink {
   // Whether `size` bytes from `offset` stay within the file-size limit.
   bool Fits(uint64_t offset, size_t size) const;
 
-  int fd_;
+  fsys::TFile& file_;
   uint64_t limit_;         // the process's file-size limit in bytes
   uint64_t position_ = 0;  // bytes already handed to the kernel
   uint64_t reservedEnd_ = 0;

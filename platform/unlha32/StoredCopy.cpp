@@ -1,8 +1,5 @@
 #include "platform/unlha32/StoredCopy.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -23,7 +20,11 @@ constexpr size_t kPiece = 1 << 20;
 constexpr size_t kPieces = 4;
 
 std::atomic<bool> gUseTwoThreads{true};
-std::atomic<TReadFunction> gRead{::read};
+int ReadFile(fsys::TFile& file, void* buffer, size_t size, size_t& got) {
+  return file.Read(buffer, size, got);
+}
+
+std::atomic<TReadFunction> gRead{ReadFile};
 
 bool TwoThreadsPay(uint64_t size) {
   return gUseTwoThreads && size >= kMinimumSize && std::thread::hardware_concurrency() >= 2;
@@ -128,26 +129,20 @@ void UseTwoThreads(bool use) {
 }
 
 void SetReadForTesting(TReadFunction read) {
-  gRead = read ? read : ::read;
+  gRead = read ? read : ReadFile;
 }
 
-int ReadChunk(int fd, uint8_t* buffer, size_t size, size_t& got) {
+int ReadChunk(fsys::TFile& file, uint8_t* buffer, size_t size, size_t& got) {
   got = 0;
-  while (got < size) {
-    const ssize_t n = gRead.load()(fd, buffer + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return UNLHA_ERROR_FILE_OPEN;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return 0;
+  return gRead.load()(file, buffer, size, got) != 0 ? UNLHA_ERROR_FILE_OPEN : 0;
 }
 
-int StoreOnTwoThreads(int fd, TFileWriter& out, TProgress& progress, uint16_t& crc, uint64_t& total) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !TwoThreadsPay(static_cast<uint64_t>(st.st_size))) return kOnOneThread;
-  const TFill fill = [fd](uint8_t* buffer, size_t capacity, size_t& got) {
-    return ReadChunk(fd, buffer, capacity, got);
+int StoreOnTwoThreads(fsys::TFile& file, TFileWriter& out, TProgress& progress, uint16_t& crc,
+                      uint64_t& total) {
+  fsys::TFileInfo info;
+  if (file.Info(info) != 0 || !TwoThreadsPay(info.size)) return kOnOneThread;
+  const TFill fill = [&file](uint8_t* buffer, size_t capacity, size_t& got) {
+    return ReadChunk(file, buffer, capacity, got);
   };
   total = 0;
   const TDrain drain = [&](const uint8_t* data, size_t size) {

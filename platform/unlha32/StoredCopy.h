@@ -5,12 +5,11 @@
 // instead of adding up; every byte is still read once, and the CRC is that of exactly the bytes written,
 // whatever happens to the file meanwhile.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
+#include "common/FileSystem.h"
 #include "platform/unlha32/ByteSource.h"
 #include "platform/unlha32/FileWriter.h"
 #include "platform/unlha32/LhaHeader.h"
@@ -23,23 +22,24 @@ namespace corvane::lha {
 // written, and the caller moves the data in one pass through its own buffer.
 inline constexpr int kOnOneThread = -1;
 
-// Packing: reads `fd` from its current offset to its end (growth included, as a single pass would) and
+// Packing: reads `file` from its current offset to its end (growth included, as a single pass would) and
 // appends it to `out`, giving its CRC and size and reporting progress. 0, kOnOneThread, or an UNLHA_ERROR
 // status (UNLHA_ERROR_FILE_OPEN for a read error, the writer's status, UNLHA_ERROR_CANCELLED).
-int StoreOnTwoThreads(int fd, TFileWriter& out, TProgress& progress, uint16_t& crc, uint64_t& total);
+int StoreOnTwoThreads(fsys::TFile& file, TFileWriter& out, TProgress& progress, uint16_t& crc,
+                      uint64_t& total);
 
 // Extracting: the member's stored bytes from `source` into `sink`, giving their CRC (which the caller
 // checks). 0, kOnOneThread, UNLHA_ERROR_FILE_OPEN when the archive cannot be read, or the sink's status.
 int ExtractOnTwoThreads(const TByteSource& source, const TMember& member, TSink& sink, uint16_t& crc);
 
-// Reads `size` bytes of fd into buffer (fewer only at its end), giving the count; 0, or
+// Reads `size` bytes of file into buffer (fewer only at its end), giving the count; 0, or
 // UNLHA_ERROR_FILE_OPEN for a read error. Every read of a file being packed goes through it.
-int ReadChunk(int fd, uint8_t* buffer, size_t size, size_t& got);
+int ReadChunk(fsys::TFile& file, uint8_t* buffer, size_t size, size_t& got);
 
-// For the tests: false makes both answer kOnOneThread always; and a stand-in for read(2) in every read
-// of a file being packed (nullptr restores the real one).
+// For the tests: false makes both answer kOnOneThread always; and a stand-in for TFile::Read in every
+// read of a file being packed (nullptr restores the real one): 0 or an errno value, as that gives.
 void UseTwoThreads(bool use);
-using TReadFunction = ssize_t (*)(int fd, void* buffer, size_t size);
+using TReadFunction = int (*)(fsys::TFile& file, void* buffer, size_t size, size_t& got);
 void SetReadForTesting(TReadFunction read);
 
 }  // namespace corvane::lha

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/FileSystem.h"
+
 namespace corvane::lha {
 
 class TTempFile {
@@ -16,14 +18,14 @@ class TTempFile {
   // Creates "<dir>/.<name>.XXXXXXXX.tmp" beside `finalPath`, mode 0666 less the umask; <name> is the final
   // name, shortened (on a character boundary) where the whole would pass the folder's longest name.
   bool Create(const std::string& finalPath);
-  int Fd() const { return fd_; }
+  fsys::TFile& File() { return file_; }
   // Closes the file and renames it to `finalPath`; false (and the file removed) on failure.
   bool Commit(const std::string& finalPath);
   // The errno value of the last failure of Create or Commit.
   int Error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  fsys::TFile file_;
   int error_ = 0;
   std::string path_;
 };

@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <glob.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "common/FileSystem.h"
 #include "platform/unlha32/Crc16.h"
 #include "platform/unlha32/FileWriter.h"
 #include "platform/unlha32/LhaArchive.h"
@@ -63,18 +61,18 @@ int AddTree(const TCommand& c, const std::string& given, const std::string& disk
   for (const auto& child : children) {
     const std::string childGiven = given + "/" + child.string();
     const std::string childDisk = disk + "/" + child.string();
-    struct stat st {};
-    if (::stat(childDisk.c_str(), &st) != 0) continue;
+    fsys::TFileInfo st;
+    if (fsys::Status(childDisk, st) != 0) continue;
     const std::string name = StoredName(childGiven, bare);
     if (Excluded(c, name)) continue;
-    if (S_ISDIR(st.st_mode)) {
+    if (st.kind == fsys::TFileKind::fkFolder) {
       // A link to a folder is not followed: one that points back up the tree would store it again and
       // again below itself.
-      struct stat link {};
-      if (::lstat(childDisk.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) continue;
+      fsys::TFileInfo link;
+      if (fsys::LinkStatus(childDisk, link) == 0 && link.kind == fsys::TFileKind::fkLink) continue;
       if (!bare) inputs.push_back({childDisk, name, true});
       if (const int status = AddTree(c, childGiven, childDisk, bare, inputs, report)) return status;
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (st.kind == fsys::TFileKind::fkRegular) {
       inputs.push_back({childDisk, name, false});
     }
   }
@@ -88,8 +86,8 @@ int CollectInputs(const TCommand& c, std::vector<TInput>& inputs, std::string& r
     std::vector<std::string> givens;
     bool matched = false;  // the givens came from a wildcard: those that are no regular files are skipped
     const std::string disk0 = file[0] == '/' ? file : c.baseDir + file;
-    struct stat st {};
-    if (::stat(disk0.c_str(), &st) != 0 && HasWildcard(file)) {
+    fsys::TFileInfo st;
+    if (fsys::Status(disk0, st) != 0 && HasWildcard(file)) {
       glob_t g{};
       if (::glob(disk0.c_str(), 0, nullptr, &g) == 0)
         for (size_t k = 0; k < g.gl_pathc; ++k) {
@@ -107,27 +105,29 @@ int CollectInputs(const TCommand& c, std::vector<TInput>& inputs, std::string& r
     }
     for (const auto& given : givens) {
       const std::string disk = given[0] == '/' ? given : c.baseDir + given;
-      const bool found = ::stat(disk.c_str(), &st) == 0;
+      const bool found = fsys::Status(disk, st) == 0;
+      const bool regular = st.kind == fsys::TFileKind::fkRegular,
+                 folder = st.kind == fsys::TFileKind::fkFolder;
       // Only regular files are packed: opening a FIFO would wait for a writer forever, and a socket, a
       // device or a link that leads nowhere has no content to pack. A file named as such must not be
       // missing from the archive unnoticed; one a wildcard found is left out.
-      if (matched && (!found || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))) continue;
+      if (matched && (!found || !(regular || folder))) continue;
       if (!found) {
         report = "cannot open: " + given;
         return UNLHA_ERROR_FILE_OPEN;
       }
-      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      if (!regular && !folder) {
         report = "not a regular file: " + given;
         return UNLHA_ERROR_FILE_OPEN;
       }
       const std::string name = StoredName(given, bare);
       // A folder without a name of its own ("." or "/") contributes only what lies below it.
-      if (name.empty() && !S_ISDIR(st.st_mode)) {
+      if (name.empty() && !folder) {
         report = "no name to store for: " + given;
         return UNLHA_ERROR_COMMAND;
       }
       if (!name.empty() && Excluded(c, name)) continue;
-      if (S_ISDIR(st.st_mode)) {
+      if (folder) {
         if (!bare && !name.empty()) inputs.push_back({disk, name, true});
         if (c.recurse)
           if (const int status = AddTree(c, given, disk, bare, inputs, report)) return status;
@@ -142,13 +142,14 @@ int CollectInputs(const TCommand& c, std::vector<TInput>& inputs, std::string& r
 // Reads the whole file in chunks of `chunk` bytes, keeping its CRC and size and reporting progress; each
 // chunk is handed to `sink` (which returns a status) before the next is read.
 template <typename Sink>
-int PumpFile(int fd, size_t chunk, TProgress& progress, Sink sink, uint16_t& crc, uint64_t& total) {
+int PumpFile(fsys::TFile& file, size_t chunk, TProgress& progress, Sink sink, uint16_t& crc,
+             uint64_t& total) {
   std::vector<uint8_t> buffer(chunk);
   crc = 0;
   total = 0;
   for (;;) {
     size_t got = 0;
-    if (const int status = ReadChunk(fd, buffer.data(), buffer.size(), got)) return status;
+    if (const int status = ReadChunk(file, buffer.data(), buffer.size(), got)) return status;
     if (got == 0) return 0;
     crc = Crc16(crc, buffer.data(), got);
     if (const int status = sink(buffer.data(), got)) return status;
@@ -162,16 +163,16 @@ int PumpFile(int fd, size_t chunk, TProgress& progress, Sink sink, uint16_t& crc
 // cache between the CRC and the write; the archive's blocks for it are reserved in one step first. (An
 // in-kernel copy_file_range, with the CRC from a second read, was slower here: on ext4 it copies page by
 // page through a pipe; a mapped read was slower still, as every page of the mapping faults.)
-int StoreData(int fd, TFileWriter& out, TProgress& progress, TMember& m) {
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) out.Reserve(static_cast<uint64_t>(st.st_size));
+int StoreData(fsys::TFile& file, TFileWriter& out, TProgress& progress, TMember& m) {
+  file.AdviseSequential();
+  fsys::TFileInfo st;
+  if (file.Info(st) == 0) out.Reserve(st.size);
   uint16_t crc = 0;
   uint64_t total = 0;
-  int status = StoreOnTwoThreads(fd, out, progress, crc, total);
+  int status = StoreOnTwoThreads(file, out, progress, crc, total);
   if (status == kOnOneThread) {
     const auto write = [&out](const uint8_t* data, size_t size) { return out.Write(data, size); };
-    status = PumpFile(fd, kStoreChunk, progress, write, crc, total);
+    status = PumpFile(file, kStoreChunk, progress, write, crc, total);
   }
   if (!status) status = out.TrimReserve();
   if (status) return status;
@@ -181,13 +182,14 @@ int StoreData(int fd, TFileWriter& out, TProgress& progress, TMember& m) {
   return 0;
 }
 
-int CompressData(int fd, const TMethod& method, TFileWriter& out, TProgress& progress, TMember& m) {
+int CompressData(fsys::TFile& file, const TMethod& method, TFileWriter& out, TProgress& progress,
+                 TMember& m) {
   const uint64_t start = out.Position();
   TLzhEncoder encoder(method, out);
   uint16_t crc = 0;
   uint64_t total = 0;
   const auto encode = [&encoder](const uint8_t* data, size_t size) { return encoder.Write(data, size); };
-  if (const int status = PumpFile(fd, kCopyChunk, progress, encode, crc, total)) return status;
+  if (const int status = PumpFile(file, kCopyChunk, progress, encode, crc, total)) return status;
   if (const int status = encoder.Finish()) return status;
   m.method = method.name;
   m.crc = crc;
@@ -197,33 +199,30 @@ int CompressData(int fd, const TMethod& method, TFileWriter& out, TProgress& pro
 }
 
 // Compresses a sample of the file's start; true when it shrinks enough to be worth the whole effort.
-bool SampleCompresses(int fd, const TMethod& method) {
+bool SampleCompresses(const fsys::TFile& file, const TMethod& method) {
   std::vector<uint8_t> sample(kSampleSize);
-  const ssize_t n = ::pread(fd, sample.data(), sample.size(), 0);
-  if (n <= 0) return false;
+  size_t n = 0;
+  if (file.ReadAt(0, sample.data(), sample.size(), n) != 0 || n == 0) return false;
   TCountingSink counter;
   TLzhEncoder encoder(method, counter);
-  encoder.Write(sample.data(), static_cast<size_t>(n));
+  encoder.Write(sample.data(), n);
   encoder.Finish();
   return static_cast<double>(counter.bytes) < static_cast<double>(n) * kWorthCompressing;
 }
 
 int PackFile(const TInput& in, const std::string& methodName, TFileWriter& out, TProgress& progress) {
-  struct stat st {};
+  fsys::TFileInfo st;
   TMember m;
   m.name = in.name;
-  // Non-blocking, so that a file replaced by a FIFO since it was chosen cannot hold the open; it is then
+  // Never waiting, so that a file replaced by a FIFO since it was chosen cannot hold the open; it is then
   // refused as no regular file.
-  const int fd = in.directory ? -1 : ::open(in.diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if ((!in.directory && fd < 0) || ::stat(in.diskPath.c_str(), &st) != 0 ||
-      (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))) {
-    if (fd >= 0) ::close(fd);
+  fsys::TFile file;
+  if (in.directory ? fsys::Status(in.diskPath, st) != 0 : fsys::OpenRegular(in.diskPath, file, &st) != 0)
     return UNLHA_ERROR_FILE_OPEN;
-  }
-  m.unixTime = static_cast<int64_t>(st.st_mtime);
+  m.unixTime = st.modified;
   m.hasMode = true;
-  m.mode = static_cast<uint16_t>(st.st_mode & 0177777);
-  m.originalSize = in.directory ? 0 : static_cast<uint64_t>(st.st_size);
+  m.mode = static_cast<uint16_t>(st.mode & 0177777);
+  m.originalSize = in.directory ? 0 : st.size;
   m.method = in.directory ? "-lhd-" : methodName;
   int status = progress.Begin(m, in.diskPath);
   const uint64_t headerAt = out.Position();
@@ -232,20 +231,20 @@ int PackFile(const TInput& in, const std::string& methodName, TFileWriter& out, 
   if (!status && !in.directory) {
     const TMethod* method = FindMethod(methodName);
     const bool compress =
-        method && method->dictionaryBits > 0 && st.st_size > 0 && SampleCompresses(fd, *method);
+        method && method->dictionaryBits > 0 && st.size > 0 && SampleCompresses(file, *method);
     if (compress) {
-      status = CompressData(fd, *method, out, progress, m);
+      status = CompressData(file, *method, out, progress, m);
       // Data that grew after all is stored instead.
       if (!status && m.compressedSize >= m.originalSize) {
         status = out.Truncate(headerAt + placeholder.size());
-        if (!status && ::lseek(fd, 0, SEEK_SET) != 0) status = UNLHA_ERROR_FILE_OPEN;
-        if (!status) status = StoreData(fd, out, progress, m);
+        if (!status && file.Seek(0) != 0) status = UNLHA_ERROR_FILE_OPEN;
+        if (!status) status = StoreData(file, out, progress, m);
       }
     } else {
-      status = StoreData(fd, out, progress, m);
+      status = StoreData(file, out, progress, m);
     }
   }
-  if (fd >= 0) ::close(fd);
+  file.Close();
   if (status) return status;
   const std::string header = BuildLevel2Header(m);
   if (header.size() != placeholder.size()) return UNLHA_ERROR_WRITE;  // size crossed 4 GiB while reading
@@ -276,9 +275,9 @@ int WriteArchive(const std::string& archive, const TByteSource* old, const std::
   if (!temp.Create(archive))
     return WriteFailure(temp.Error()) == UNLHA_ERROR_DISK_FULL ? UNLHA_ERROR_DISK_FULL
                                                                : UNLHA_ERROR_FILE_OPEN;
-  struct stat st {};
-  if (::stat(archive.c_str(), &st) == 0) ::fchmod(temp.Fd(), st.st_mode & 07777);
-  TFileWriter out(temp.Fd());
+  fsys::TFileInfo st;
+  if (fsys::Status(archive, st) == 0) temp.File().SetMode(st.mode & 07777);
+  TFileWriter out(temp.File());
   for (const auto& item : plan) {
     const int status =
         item.existing ? CopyMember(*old, *item.existing, out) : PackFile(*item.input, method, out, progress);
@@ -294,8 +293,8 @@ int WriteArchive(const std::string& archive, const TByteSource* old, const std::
 // archive is an error, so an unrelated file is never replaced.
 int OpenExisting(const std::string& archive, TFileSource& source, std::vector<TMember>& members,
                  bool& exists) {
-  struct stat st {};
-  exists = ::stat(archive.c_str(), &st) == 0;
+  fsys::TFileInfo st;
+  exists = fsys::Status(archive, st) == 0;
   if (!exists) return 0;
   if (!source.Open(archive)) return UNLHA_ERROR_FILE_OPEN;
   if (source.Size() == 0) return 0;
@@ -350,11 +349,11 @@ int UpdateArchive(const TCommand& c, std::string& report) {
     }
     TPlanItem& item = plan[found->second];
     if (!item.existing) continue;  // the same name given twice: the first one wins
-    struct stat st {};
+    fsys::TFileInfo st;
     // Only a file older than its member keeps the member: time stamps have whole seconds (two for
     // MS-DOS ones), and a file rewritten within the same second, often with the same size, must not
     // leave its old content in the archive.
-    const bool notOlder = ::stat(in.diskPath.c_str(), &st) == 0 && st.st_mtime >= item.existing->unixTime;
+    const bool notOlder = fsys::Status(in.diskPath, st) == 0 && st.modified >= item.existing->unixTime;
     if (c.letter == 'a' || notOlder) {
       item = {nullptr, &in};
       ++replaced;

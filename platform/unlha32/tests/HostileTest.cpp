@@ -182,20 +182,20 @@ TEST_F(LhaHostile, PackingOntoAFullDiskLeavesTheArchiveAsItWas) {
 TEST(LhaFileWriter, NoRoomIsADiskFullAndOtherFailuresAWriteError) {
   struct {
     const char* device;
-    int flags;
+    fsys::TAccess access;
     int status;
-  } cases[] = {{"/dev/full", O_WRONLY, UNLHA_ERROR_DISK_FULL}, {"/dev/null", O_RDONLY, UNLHA_ERROR_WRITE}};
+  } cases[] = {{"/dev/full", fsys::TAccess::acWrite, UNLHA_ERROR_DISK_FULL},
+               {"/dev/null", fsys::TAccess::acRead, UNLHA_ERROR_WRITE}};
   const std::string large(1 << 20, 'x');  // more than the buffer holds: written at once
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);
-    const int fd = ::open(c.device, c.flags | O_CLOEXEC);
-    if (fd < 0) GTEST_SKIP() << c.device << " cannot be opened here";
-    TFileWriter direct(fd), buffered(fd), at(fd);
+    fsys::TFile file;
+    if (fsys::Open(c.device, c.access, file) != 0) GTEST_SKIP() << c.device << " cannot be opened here";
+    TFileWriter direct(file), buffered(file), at(file);
     EXPECT_EQ(direct.Write(large), c.status);
     EXPECT_EQ(buffered.Write("x"), 0);
     EXPECT_EQ(buffered.Flush(), c.status);
     EXPECT_EQ(at.WriteAt(0, "x"), c.status);
-    ::close(fd);
   }
   EXPECT_EQ(WriteFailure(EDQUOT), UNLHA_ERROR_DISK_FULL);
   EXPECT_EQ(WriteFailure(EFBIG), UNLHA_ERROR_DISK_FULL);

@@ -29,24 +29,21 @@ int Command(const std::string& text) {
   return RunCommand(command, report);
 }
 
-// A read(2) that counts its calls (and those on a thread other than the test's), fails once `failAfter`
+// A read that counts its calls (and those on a thread other than the test's), fails once `failAfter`
 // bytes were read, and can make the file grow.
 int gReads = 0, gOtherThreadReads = 0;
 std::thread::id gTestThread;
 uint64_t gReadBytes = 0, gFailAfter = UINT64_MAX;
 std::string gGrowPath, gShrinkPath;
 
-ssize_t TestRead(int fd, void* buffer, size_t size) {
+int TestRead(fsys::TFile& file, void* buffer, size_t size, size_t& got) {
   if (std::this_thread::get_id() != gTestThread) ++gOtherThreadReads;
   if (gReads++ == 0 && !gGrowPath.empty()) WriteFile(gGrowPath, ReadFile(gGrowPath) + "grown while stored");
   if (gReads == 1 && !gShrinkPath.empty()) fs::resize_file(gShrinkPath, 3 << 19);
-  if (gReadBytes + size > gFailAfter) {
-    errno = EIO;
-    return -1;
-  }
-  const ssize_t n = ::read(fd, buffer, size);
-  if (n > 0) gReadBytes += static_cast<uint64_t>(n);
-  return n;
+  if (gReadBytes + size > gFailAfter) return EIO;
+  const int error = file.Read(buffer, size, got);
+  gReadBytes += got;
+  return error;
 }
 
 class LhaStoredCopy : public TScratch {
