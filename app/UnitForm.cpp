@@ -6,15 +6,20 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +28,7 @@
 #include "app/UnitFormShell.h"
 #include "app/UnitFormWork.h"
 #include "app/flows/FlowCommon.h"
+#include "app/flows/PublicKeyCheck.h"
 #include "app/flows/PublicKeyFile.h"
 #include "bigint/BigIntRandom.h"
 #include "common/Exception.h"
@@ -40,8 +46,53 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool EndsWithExactly(const QString& text, const char* suffix) {
-  return text.endsWith(QLatin1String(suffix), Qt::CaseSensitive);
+// The desktop's file names are case-insensitive where the program comes from: ".kvx" is a container too.
+bool HasExtension(const QString& text, const char* extension) {
+  return text.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
+}
+
+// A typed or pasted path: blanks around it dropped, a file URL as its local path.
+QString TypedPath(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.startsWith(QLatin1String("file://"))) return QUrl(trimmed).toLocalFile();
+  return trimmed;
+}
+
+// Several paths as Edit2 shows them: each quoted, quotes and backslashes inside escaped.
+QString QuotedPaths(const QStringList& files) {
+  if (files.size() == 1) return files.first();
+  QStringList quoted;
+  for (QString file : files) {
+    file.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    quoted << QLatin1Char('"') + file + QLatin1Char('"');
+  }
+  return quoted.join(QLatin1Char(' '));
+}
+
+// The paths of Edit2's text: quoted ones when it starts with a quote, else the whole text as one path.
+QStringList ParsePaths(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (!trimmed.startsWith(QLatin1Char('"'))) {
+    const QString one = TypedPath(trimmed);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+  }
+  QStringList paths;
+  QString current;
+  bool inside = false;
+  for (qsizetype i = 0; i < trimmed.size(); ++i) {
+    const QChar c = trimmed[i];
+    if (inside && c == QLatin1Char('\\') && i + 1 < trimmed.size()) {
+      current += trimmed[++i];
+    } else if (c == QLatin1Char('"')) {
+      if (inside && !current.isEmpty()) paths << TypedPath(current);
+      current.clear();
+      inside = !inside;
+    } else if (inside) {
+      current += c;
+    }
+  }
+  if (inside && !current.isEmpty()) paths << TypedPath(current);  // a last quote left off
+  return paths;
 }
 
 QString KeyDiffersQuestion(const EKeyDiffers& differs) {
@@ -114,6 +165,14 @@ void TForm1::ConnectHandlers() {
   connect(Button18, &QPushButton::clicked, this, &TForm1::Button16Click);
   connect(Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
   connect(Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
+  connect(Button21, &QPushButton::clicked, this, &TForm1::Button21Click);
+  connect(Button22, &QPushButton::clicked, this, &TForm1::Button22Click);
+  connect(Button23, &QPushButton::clicked, this, &TForm1::Button23Click);
+  // A typed or pasted path counts as chosen.
+  connect(Edit4, &QLineEdit::textEdited, this,
+          [this](const QString& text) { Button8->setEnabled(!text.trimmed().isEmpty()); });
+  connect(Edit2, &QLineEdit::textEdited, this,
+          [this](const QString& text) { Button11->setEnabled(!text.trimmed().isEmpty()); });
 }
 
 void TForm1::Guarded(const std::function<void()>& body) {
@@ -137,28 +196,30 @@ void TForm1::RunLong(const QString& caption, const std::function<void(TProgressW
 
 void TForm1::FormCreate(const QStringList& arguments) {
   const QString a = arguments.isEmpty() ? QString() : arguments.first();
-  if (EndsWithExactly(a, ".KVK")) InstallKeyFile(a);
+  setAcceptDrops(true);
+  if (a.size() > 4 && HasExtension(a, ".KVK")) InstallKeyFile(a);
   kova_ = std::make_unique<TKOVA>();
   Show(TabSheet1);
   Guarded([&] {
+    ReadFolderSettings();
     ReadCheckBoxSettings();
     FileListBox1->SetDirectory(PathText(KeyFolder()));
     RandomReseedFromClock();
-    if (EndsWithExactly(a, ".KVX")) {
-      // Made absolute now: later steps change folders.
-      Edit4->setText(QFileInfo(a).absoluteFilePath());
-      Button8->setEnabled(true);
-      Show(TabSheet4);
-    }
+    if (a.size() > 4 && HasExtension(a, ".KVX")) SetContainer(a);
   });
 }
 
 void TForm1::InstallKeyFile(const QString& path) {
   const fs::path source = TextPath(path);
-  services_.Dialogs->MessageBox(TMsgKind::mkInformation,
-                                PathText(source.filename()) + QStringLiteral("をインストールします。"),
-                                TMsgButtons::mbOK);
   try {
+    // The fingerprint is what the sender reads out to compare; installing is the user's choice.
+    const std::string fingerprint = KeyFingerprint(LoadPublicKeyFile(source));
+    if (!services_.Dialogs->MessageBox(TMsgKind::mkInformation,
+                                       PathText(source.filename()) +
+                                           QStringLiteral("をインストールします。") +
+                                           QStringLiteral("\n指紋: ") + QString::fromStdString(fingerprint),
+                                       TMsgButtons::mbOKCancel, TMsgDefault::mdOK))
+      return;
     try {
       InstallPublicKey(source, KeyFolder());
     } catch (const EKeyDiffers& differs) {
@@ -172,6 +233,16 @@ void TForm1::InstallKeyFile(const QString& path) {
     // A key that did not arrive must not look installed.
     services_.Dialogs->MessageBox(TMsgKind::mkError, QString::fromStdString(e.what()), TMsgButtons::mbOK);
   }
+}
+
+void TForm1::ReadFolderSettings() {
+  SettingsStore& settings = *services_.Settings;
+  settings.OpenKey(kCorvaneKeyPath);
+  for (const char* name : {kContainerFolderValue, kSourceFolderValue, kKeyTransferFolderValue}) {
+    const std::string folder = settings.ReadString("Setting", name, "");
+    if (!folder.empty()) folders_[name] = QString::fromStdString(folder);
+  }
+  settings.CloseKey();
 }
 
 void TForm1::ReadCheckBoxSettings() {
@@ -190,19 +261,104 @@ void TForm1::ReadCheckBoxSettings() {
 void TForm1::FormDestroy() {
   SettingsStore& settings = *services_.Settings;
   settings.OpenKey(kCorvaneKeyPath);
-  settings.WriteStrings(
-      "Setting", {{"KVK", BoolToStr(CheckBox1->isChecked())}, {"KVX", BoolToStr(CheckBox2->isChecked())}});
+  std::vector<std::pair<std::string, std::string>> values{{"KVK", BoolToStr(CheckBox1->isChecked())},
+                                                          {"KVX", BoolToStr(CheckBox2->isChecked())}};
+  for (const auto& [name, folder] : folders_)
+    if (!folder.isEmpty()) values.emplace_back(name, folder.toStdString());
+  settings.WriteStrings("Setting", values);
   settings.CloseKey();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-  // "適用(&A)" is the settings page's default button.
+  // Return presses the page's default button: the next or action button, "適用(&A)" on the settings page.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && Pages->currentWidget() == TabSheet9 && Button20->isEnabled()) {
-    Button20->click();
-    return;
+  if (enter) {
+    for (QPushButton* b : Pages->currentWidget()->findChildren<QPushButton*>()) {
+      if (b->isDefault() && b->isEnabled()) {
+        b->click();
+        return;
+      }
+    }
   }
   QWidget::keyPressEvent(event);
+}
+
+namespace {
+
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  TakeFiles(files);
+}
+
+void TForm1::TakeFiles(const QStringList& files) {
+  QStringList containers, others;
+  bool installed = false;
+  for (const QString& file : files) {
+    if (QFileInfo(file).isDir()) continue;  // a folder is not encrypted as a whole
+    if (HasExtension(file, ".KVK") && QFileInfo(file).fileName().size() > 4) {
+      InstallKeyFile(file);
+      installed = true;
+    } else if (HasExtension(file, ".KVX")) {
+      containers << file;
+    } else {
+      others << file;
+    }
+  }
+  if (installed) Guarded([&] { FileListBox1->SetDirectory(PathText(KeyFolder())); });
+  if (!containers.isEmpty()) {
+    // One container is decrypted at a time: the first one dropped.
+    SetContainer(containers.first());
+  } else if (!others.isEmpty()) {
+    SetSourceFiles(others);
+    Guarded([&] { FileListBox1->SetDirectory(PathText(KeyFolder())); });
+    // The recipients come first; with some chosen already the files can be encrypted at once.
+    Show(FileListBox1->FileNames().isEmpty() ? TabSheet3 : TabSheet5);
+  } else if (!installed) {
+    SayMissing(QStringLiteral("フォルダは暗号化できません。ファイルを選択して下さい。"));
+  }
+}
+
+void TForm1::SetContainer(const QString& file) {
+  // Made absolute now: later steps change folders.
+  Edit4->setText(QFileInfo(file).absoluteFilePath());
+  Button8->setEnabled(true);
+  Show(TabSheet4);
+}
+
+void TForm1::SetSourceFiles(const QStringList& files) {
+  QStringList absolute;
+  for (const QString& file : files) absolute << QFileInfo(file).absoluteFilePath();
+  Edit2->setText(QuotedPaths(absolute));
+  // Several paths do not fit the field: its tooltip lists them.
+  Edit2->setToolTip(absolute.size() > 1 ? absolute.join(QLatin1Char('\n')) : QString());
+  Button11->setEnabled(!absolute.isEmpty());
+}
+
+QStringList TForm1::SourceFiles() const {
+  QStringList files;
+  for (const QString& file : ParsePaths(Edit2->text()))
+    if (!files.contains(file)) files << file;  // the same file twice is encrypted once
+  return files;
+}
+
+void TForm1::SayMissing(const QString& text) {
+  services_.Dialogs->MessageBox(TMsgKind::mkWarning, text, TMsgButtons::mbOK);
 }
 
 void TForm1::Button2Click() {
@@ -222,6 +378,7 @@ void TForm1::Button2Click() {
       Show(TabSheet9);
       break;
     default:
+      SayMissing(QStringLiteral("処理が選択されていません。行う処理を選択して下さい。"));
       break;
   }
 }
@@ -240,7 +397,11 @@ void TForm1::Button19Click() {
 }
 
 void TForm1::Button7Click() {
-  if (!FileListBox1->FileName().isEmpty()) Show(TabSheet5);
+  if (FileListBox1->FileNames().isEmpty()) {
+    SayMissing(QStringLiteral("送信する相手が選択されていません。一覧から相手の鍵を選択して下さい。"));
+    return;
+  }
+  Show(TabSheet5);
 }
 
 void TForm1::Button12Click() {
@@ -248,42 +409,59 @@ void TForm1::Button12Click() {
 }
 
 void TForm1::Button9Click() {
-  if (auto file = services_.Dialogs->OpenFile(QStringLiteral("KOVA Encrypted files (*.KVX)"))) {
+  if (auto file = services_.Dialogs->OpenFile(QStringLiteral("暗号ファイル (*.KVX *.kvx)"),
+                                              &folders_[kContainerFolderValue])) {
     Edit4->setText(*file);
     Button8->setEnabled(true);
   }
 }
 
 void TForm1::Button14Click() {
-  if (auto file = services_.Dialogs->OpenFile(QStringLiteral("すべてのファイル (*)"))) {
-    Edit2->setText(*file);
-    Button11->setEnabled(true);
-  }
+  const QStringList files =
+      services_.Dialogs->OpenFiles(QStringLiteral("すべてのファイル (*)"), &folders_[kSourceFolderValue]);
+  if (!files.isEmpty()) SetSourceFiles(files);
 }
 
 void TForm1::Button13Click() {
   Guarded([&] {
-    const fs::path recipient = TextPath(FileListBox1->FileName());
-    const std::string k = CutLastFour(recipient.filename().string());
-    const fs::path folder = TextPath(Edit2->text()).parent_path();
-    const fs::path container = folder / (containerStem_ + ".KVX");
     switch (ItemIndex(RadioGroup2)) {
-      case 1:
-        ShowFolder(folder);
+      case 1: {
+        // Each folder that received a container, once.
+        std::vector<fs::path> folders;
+        for (const TEncryptResult& made : encrypted_) {
+          const fs::path folder = made.Container.parent_path();
+          if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        }
+        for (const fs::path& folder : folders) ShowFolder(folder);
         break;
-      case 2:
-        SendMail1.ToAddress = k;
-        SendMail1.AttachFiles.push_back(container.string());
-        // The program ends either way, but not before the user knows the mail did not go out.
-        if (!SendMail1.Send()) {
-          services_.Dialogs->MessageBox(TMsgKind::mkError,
-                                        QStringLiteral("暗号ファイルをメールソフトに渡せませんでした。") +
-                                            QString::fromStdString(SendMail1.LastError()) +
-                                            QStringLiteral("\n暗号ファイルは ") + PathText(container) +
-                                            QStringLiteral(" にあります。"),
-                                        TMsgButtons::mbOK);
+      }
+      case 2: {
+        // One mail per recipient, carrying that recipient's containers.
+        std::vector<std::string> recipients;
+        for (const TEncryptResult& made : encrypted_)
+          if (std::find(recipients.begin(), recipients.end(), made.RecipientName) == recipients.end())
+            recipients.push_back(made.RecipientName);
+        for (const std::string& k : recipients) {
+          SendMail1.ToAddress = k;
+          SendMail1.AttachFiles.clear();
+          QStringList shown;
+          for (const TEncryptResult& made : encrypted_) {
+            if (made.RecipientName != k) continue;
+            SendMail1.AttachFiles.push_back(made.Container.string());
+            shown << PathText(made.Container);
+          }
+          // The program ends either way, but not before the user knows the mail did not go out.
+          if (!SendMail1.Send()) {
+            services_.Dialogs->MessageBox(
+                TMsgKind::mkError,
+                QStringLiteral("暗号ファイルをメールソフトに渡せませんでした。") +
+                    QString::fromStdString(SendMail1.LastError()) + QStringLiteral("\n暗号ファイルは ") +
+                    shown.join(QStringLiteral("、")) + QStringLiteral(" にあります。"),
+                TMsgButtons::mbOK);
+          }
         }
         break;
+      }
       default:
         break;
     }
@@ -302,6 +480,16 @@ void TForm1::ShowFolder(const fs::path& folder) {
   if (services_.Shell->OpenFolder(folder)) return;
   services_.Dialogs->MessageBox(TMsgKind::mkError,
                                 QStringLiteral("フォルダ ") + PathText(folder) +
+                                    QStringLiteral(" を開けませんでした。") +
+                                    QString::fromStdString(services_.Shell->FailureReason()),
+                                TMsgButtons::mbOK);
+}
+
+void TForm1::Button21Click() {
+  const fs::path& file = decrypted_;
+  if (services_.Shell->ShowFile(file)) return;
+  services_.Dialogs->MessageBox(TMsgKind::mkError,
+                                QStringLiteral("フォルダ ") + PathText(file.parent_path()) +
                                     QStringLiteral(" を開けませんでした。") +
                                     QString::fromStdString(services_.Shell->FailureReason()),
                                 TMsgButtons::mbOK);

@@ -5,11 +5,14 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/SendMail.h"
 #include "app/UnitFormDialogs.h"
+#include "app/flows/EncryptionFlow.h"
 #include "platform/MailHandoff.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
@@ -70,6 +73,8 @@ class TForm1 : public QWidget {
   TFileListBox* FileListBox1;
   QLabel* Label7;
   QLabel* Label11;
+  QLabel* Label13;  // page 6: the containers just made
+  QLabel* Label14;  // page 8: the decrypted file's name
   QCheckBox* CheckBox1;
   QCheckBox* CheckBox2;
   QPushButton* Button2;
@@ -91,12 +96,25 @@ class TForm1 : public QWidget {
   QPushButton* Button18;
   QPushButton* Button19;
   QPushButton* Button20;
+  QPushButton* Button21;  // page 8: "フォルダを開く", the folder with the decrypted file selected
+  QPushButton* Button22;  // page 9: key export
+  QPushButton* Button23;  // page 9: key import
   TSendMail SendMail1;
 
   // The chosen item of a radio group, -1 when none is chosen.
   static int ItemIndex(const QGroupBox* radioGroup);
   // The stem of the last container written (file name without ".KVX").
   const std::string& ContainerStem() const { return containerStem_; }
+  // The source files named in Edit2: one path, or several as "a" "b" (quotes and backslashes inside a
+  // quoted path escaped by a backslash); a pasted file URL counts as its path.
+  QStringList SourceFiles() const;
+  // What the last encryption made, one entry per (file, recipient) pair in the order made.
+  const std::vector<TEncryptResult>& Encrypted() const { return encrypted_; }
+
+  // Setting values naming the folder each file dialog showed last.
+  static constexpr const char* kContainerFolderValue = "ContainerFolder";
+  static constexpr const char* kSourceFolderValue = "SourceFolder";
+  static constexpr const char* kKeyTransferFolderValue = "KeyTransferFolder";
 
  public slots:
   void Button2Click();
@@ -115,9 +133,14 @@ class TForm1 : public QWidget {
   void Button16Click();
   void Button19Click();
   void Button20Click();
+  void Button21Click();
+  void Button22Click();
+  void Button23Click();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildPages();
@@ -125,9 +148,23 @@ class TForm1 : public QWidget {
   void FormCreate(const QStringList& arguments);
   void FormDestroy();
   void InstallKeyFile(const QString& path);
+  // Files given to the window: keys install, a container opens page 4, others are the sources of page 5.
+  void TakeFiles(const QStringList& files);
+  void SetSourceFiles(const QStringList& files);
+  void SetContainer(const QString& file);
+  // Tells the user in a warning box with "OK" what is still missing before the page can go on.
+  void SayMissing(const QString& text);
+  void ListEncrypted();
+  // Removes the containers a run made that did not exist before it (the run failed or was stopped).
+  // A refusal of the container in Edit4, naming it.
+  static QString ContainerErrorText(const std::exception& e, const QString& container);
+  // Page 8's name of the decrypted file, whose folder Button21 shows.
+  void ShowDecrypted(const std::filesystem::path& file);
+  static void RemoveMade(const std::vector<TEncryptResult>& made, const std::vector<bool>& existed);
   // Asks whether an existing file may be replaced; true for "OK".
   bool AskToReplace(const std::filesystem::path& file);
   void ReadCheckBoxSettings();
+  void ReadFolderSettings();
   // Runs a handler body; an exception leaving it is shown in the default error box.
   void Guarded(const std::function<void()>& body);
   void Show(QWidget* page);
@@ -143,6 +180,10 @@ class TForm1 : public QWidget {
   std::unique_ptr<SettingsStore> ownSettings_;
   std::unique_ptr<TKOVA> kova_;
   std::string containerStem_;
+  std::vector<TEncryptResult> encrypted_;
+  std::filesystem::path decrypted_;  // the file the last decryption wrote
+  // Setting value name -> folder last shown by that file dialog; saved with the check boxes.
+  std::map<std::string, QString> folders_;
 };
 
 // The form's font: "ＭＳ Ｐゴシック" at 12 pixels where installed, else a Japanese Gothic font.

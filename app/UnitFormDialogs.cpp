@@ -1,6 +1,8 @@
 #include "app/UnitFormDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
@@ -83,7 +85,8 @@ TQtDialogs::TQtDialogs(QWidget* parent) : parent_(parent) {}
 
 TQtDialogs::~TQtDialogs() = default;
 
-bool TQtDialogs::MessageBox(TMsgKind kind, const QString& text, TMsgButtons buttons) {
+bool TQtDialogs::MessageBox(TMsgKind kind, const QString& text, TMsgButtons buttons,
+                            TMsgDefault defaultButton) {
   QMessageBox box(parent_);
   box.setWindowTitle(MessageTitle(kind));
   SetBoxText(box, text);
@@ -91,9 +94,12 @@ bool TQtDialogs::MessageBox(TMsgKind kind, const QString& text, TMsgButtons butt
               : kind == TMsgKind::mkError ? QMessageBox::Critical
                                           : QMessageBox::Information);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  if (buttons == TMsgButtons::mbOKCancel)
-    box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
   box.setDefaultButton(ok);
+  if (buttons == TMsgButtons::mbOKCancel) {
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    if (defaultButton == TMsgDefault::mdCancel) box.setDefaultButton(cancel);
+  }
   box.exec();
   return box.clickedButton() == ok;
 }
@@ -107,17 +113,50 @@ void TQtDialogs::ErrorBox(const QString& message) {
   box.exec();
 }
 
-std::optional<QString> TQtDialogs::OpenFile(const QString& filter) {
-  // A fresh dialog each run: the file name starts empty, the folder is the one shown last.
+QStringList TQtDialogs::RunFileDialog(int mode, const QString& filter, const QString& name, QString* folder) {
+  // A fresh dialog each run: the file name starts empty (or suggested), the folder is the remembered one.
   QFileDialog dialog(parent_);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+  dialog.setFileMode(static_cast<QFileDialog::FileMode>(mode));
+  dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (mode == QFileDialog::AnyFile) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  const QString start = folder && QDir(*folder).exists() ? *folder : lastFolder_;
+  if (!start.isEmpty()) dialog.setDirectory(start);
   dialog.setNameFilter(filter);
+  if (!name.isEmpty()) dialog.selectFile(name);
   const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   lastFolder_ = dialog.directory().absolutePath();
-  if (!accepted) return std::nullopt;
-  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+  if (folder) *folder = lastFolder_;
+  if (!accepted) return {};
+  QStringList files;
+  for (const QString& file : dialog.selectedFiles()) files << QFileInfo(file).absoluteFilePath();
+  return files;
+}
+
+std::optional<QString> TQtDialogs::OpenFile(const QString& filter, QString* folder) {
+  const QStringList files = RunFileDialog(QFileDialog::ExistingFile, filter, QString(), folder);
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+QStringList TQtDialogs::OpenFiles(const QString& filter, QString* folder) {
+  return RunFileDialog(QFileDialog::ExistingFiles, filter, QString(), folder);
+}
+
+std::optional<QString> TQtDialogs::SaveFile(const QString& filter, const QString& name, QString* folder) {
+  const QStringList files = RunFileDialog(QFileDialog::AnyFile, filter, name, folder);
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+std::optional<QString> TQtDialogs::InputText(const QString& prompt, const QString& initial) {
+  QInputDialog dialog(parent_);
+  dialog.setWindowTitle(MessageTitle(TMsgKind::mkInformation));
+  dialog.setLabelText(prompt);
+  dialog.setTextValue(initial);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
 }
 
 }  // namespace corvane

@@ -23,11 +23,12 @@ QString FingerprintTip(const QString& file) {
 }  // namespace
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void TFileListBox::SetDirectory(const QString& folder) {
-  const QString selected = currentItem() && currentItem()->isSelected() ? currentItem()->text() : QString();
+  QStringList selected;
+  for (const QListWidgetItem* item : selectedItems()) selected << item->text();
   directory_ = folder;
   clear();
   QDir dir(folder);
@@ -37,14 +38,20 @@ void TFileListBox::SetDirectory(const QString& folder) {
   for (const QString& name : names) {
     auto* item = new QListWidgetItem(glyph, name, this);
     item->setToolTip(FingerprintTip(dir.filePath(name)));
-    if (name == selected) setCurrentItem(item);
+    if (selected.contains(name)) item->setSelected(true);
   }
 }
 
 QString TFileListBox::FileName() const {
-  const QList<QListWidgetItem*> items = selectedItems();
-  if (items.isEmpty()) return QString();
-  return QDir(directory_).filePath(items.first()->text());
+  const QStringList names = FileNames();
+  return names.isEmpty() ? QString() : names.first();
+}
+
+QStringList TFileListBox::FileNames() const {
+  QStringList paths;
+  for (int i = 0; i < count(); ++i)
+    if (item(i)->isSelected()) paths << QDir(directory_).filePath(item(i)->text());
+  return paths;
 }
 
 }  // namespace corvane

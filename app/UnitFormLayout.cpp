@@ -118,6 +118,7 @@ void TForm1::BuildPages() {
        QStringLiteral("ファイルを復号化する。"), QStringLiteral("設定を行う。")},
       28, 28);
   Button2 = MakeButton(TabSheet1, "Button2", QStringLiteral("次へ(&>)"), kNextButton);
+  Button2->setDefault(true);
 
   TabSheet2 = MakePage(Pages, "TabSheet2");
   auto* group2 =
@@ -132,34 +133,36 @@ void TForm1::BuildPages() {
   Edit1 = Make<QLineEdit>(group2, "Edit1", QRect(184, 88, 177, 21));
   Button3 = MakeButton(TabSheet2, "Button3", QStringLiteral("戻る(&<)"), kBackButton);
   Button6 = MakeButton(TabSheet2, "Button6", QStringLiteral("次へ(&>)"), kNextButton);
+  Button6->setDefault(true);
 
   TabSheet3 = MakePage(Pages, "TabSheet3");
   auto* group3 = MakeGroup(TabSheet3, "GroupBox2", QStringLiteral("送信する相手を選択して下さい。"), kGroup);
   FileListBox1 = Make<TFileListBox>(group3, "FileListBox1", QRect(16, 24, 353, 121));
   Button4 = MakeButton(TabSheet3, "Button4", QStringLiteral("戻る(&<)"), kBackButton);
   Button7 = MakeButton(TabSheet3, "Button7", QStringLiteral("次へ(&>)"), kNextButton);
+  Button7->setDefault(true);
 
   TabSheet4 = MakePage(Pages, "TabSheet4");
   auto* group4 =
       MakeGroup(TabSheet4, "GroupBox3", QStringLiteral("解読するファイルを選択して下さい。"), kGroupHigh);
   MakeLabel(group4, "Label3", QStringLiteral("解読したいファイル"), {16, 72});
   Edit4 = Make<QLineEdit>(group4, "Edit4", QRect(16, 92, 281, 21));
-  Edit4->setReadOnly(true);
   Button9 = MakeButton(group4, "Button9", QStringLiteral("参照"), QRect(308, 92, 53, 21));
   Button5 = MakeButton(TabSheet4, "Button5", QStringLiteral("戻る(&<)"), kBackButton);
   Button8 = MakeButton(TabSheet4, "Button8", QStringLiteral("解読"), kNextButton);
   Button8->setEnabled(false);
+  Button8->setDefault(true);
 
   TabSheet5 = MakePage(Pages, "TabSheet5");
   auto* group5 =
       MakeGroup(TabSheet5, "GroupBox4", QStringLiteral("暗号化するファイルを選択して下さい。"), kGroupHigh);
   MakeLabel(group5, "Label4", QStringLiteral("暗号元ファイル"), {16, 72});
   Edit2 = Make<QLineEdit>(group5, "Edit2", QRect(16, 92, 281, 21));
-  Edit2->setReadOnly(true);
   Button14 = MakeButton(group5, "Button14", QStringLiteral("参照"), QRect(308, 92, 53, 21));
   Button10 = MakeButton(TabSheet5, "Button10", QStringLiteral("戻る(&<)"), kBackButton);
   Button11 = MakeButton(TabSheet5, "Button11", QStringLiteral("暗号化"), kNextButton);
   Button11->setEnabled(false);
+  Button11->setDefault(true);
 
   TabSheet6 = MakePage(Pages, "TabSheet6");
   RadioGroup2 = MakeGroup(TabSheet6, "RadioGroup2",
@@ -169,7 +172,9 @@ void TForm1::BuildPages() {
                  QStringLiteral("メールに添付する。")},
                 32, 32);
   Button12 = MakeButton(TabSheet6, "Button12", QStringLiteral("戻る(&<)"), kBackButton);
+  Label13 = MakeLabel(RadioGroup2, "Label13", QString(), {16, 132}, 353);
   Button13 = MakeButton(TabSheet6, "Button13", QStringLiteral("次へ(&>)"), kNextButton);
+  Button13->setDefault(true);
 
   TabSheet7 = MakePage(Pages, "TabSheet7");
   auto* group7 = MakeGroup(TabSheet7, "GroupBox5", QStringLiteral("完了"), kGroup);
@@ -186,6 +191,8 @@ void TForm1::BuildPages() {
   MakeLabel(group8, "Label10", QStringLiteral("復号化されたファイルは"), {24, 64});
   Label11 = MakeLabel(group8, "Label11", QString(), {24, 88}, 345);
   MakeLabel(group8, "Label12", QStringLiteral("にあります。"), {24, 112});
+  Label14 = MakeLabel(group8, "Label14", QString(), {24, 138}, 240);
+  Button21 = MakeButton(group8, "Button21", QStringLiteral("フォルダを開く"), QRect(272, 134, 97, 21));
   Button17 = MakeButton(TabSheet8, "Button17", QStringLiteral("開く(&O)"), kBackButton);
   Button18 = MakeButton(TabSheet8, "Button18", QStringLiteral("終了(&X)"), kNextButton);
 
@@ -195,6 +202,8 @@ void TForm1::BuildPages() {
   CheckBox1->setText(QStringLiteral("暗号化用鍵ファイル（KVKファイル）を関連づける。"));
   CheckBox2 = Make<QCheckBox>(group9, "CheckBox2", QRect(24, 88, 345, 21));
   CheckBox2->setText(QStringLiteral("暗号ファイル（KVXファイル）の解読を関連づける。"));
+  Button22 = MakeButton(group9, "Button22", QStringLiteral("鍵を書き出す…"), QRect(24, 124, 129, 21));
+  Button23 = MakeButton(group9, "Button23", QStringLiteral("鍵を読み込む…"), QRect(164, 124, 129, 21));
   Button19 = MakeButton(TabSheet9, "Button19", QStringLiteral("戻る(&<)"), kBackButton);
   Button20 = MakeButton(TabSheet9, "Button20", QStringLiteral("適用(&A)"), kNextButton);
   Button20->setDefault(true);

@@ -1,5 +1,8 @@
 #include "app/UnitFormShell.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QUrl>
 #include <system_error>
@@ -53,6 +56,24 @@ bool TDesktopShell::OpenFolder(const fs::path& folder) {
   }
   reason_ = XdgOpenFailure(status);
   return false;
+}
+
+bool TDesktopShell::ShowFile(const fs::path& file) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  std::error_code error;
+  if (bus.isConnected() && fs::exists(file, error)) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(PathText(file)).toString(QUrl::FullyEncoded)} << QString();
+    // A file manager that is not running may be started by the bus for this call.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kShowItemsWaitMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+      reason_.clear();
+      return true;
+    }
+  }
+  return OpenFolder(file.parent_path());
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's "open" on a folder: xdg-open, whose exit status says whether a file manager took it, or
-// QDesktopServices where xdg-open cannot be run.
+// QDesktopServices where xdg-open cannot be run; a file is shown selected through the freedesktop file
+// manager interface where one answers on D-Bus.
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,11 @@ class TDesktopShell : public TShell {
   TDesktopShell();
   explicit TDesktopShell(TRunner runner);
   bool OpenFolder(const std::filesystem::path& folder) override;
+  // org.freedesktop.FileManager1's ShowItems on the session bus, which selects the file; without that
+  // service (or without a session bus) the folder is opened as OpenFolder does.
+  bool ShowFile(const std::filesystem::path& file) override;
+  // How long the file manager is given to answer ShowItems.
+  static constexpr int kShowItemsWaitMs = 3000;
   std::string FailureReason() const override { return reason_; }
 
  private:

@@ -14,9 +14,9 @@ namespace corvane {
 
 namespace {
 
-// Until the progress dialog shows (short work never shows it), the user's clicks and keys must not reach
-// the form: a second click on an action button would start the work again. Other windows (the dialog,
-// message boxes) get their input.
+// Until the progress dialog shows (short work never shows it), the user's clicks, keys and dropped files
+// must not reach the form: a second click on an action button would start the work again. Other windows (the
+// dialog, message boxes) get their input.
 class TInputBlocker : public QObject {
  public:
   explicit TInputBlocker(QWidget* form) : form_(form) { qApp->installEventFilter(this); }
@@ -30,6 +30,8 @@ class TInputBlocker : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::Wheel:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
       case QEvent::Shortcut:
       case QEvent::ShortcutOverride: {
         auto* widget = qobject_cast<QWidget*>(target);

@@ -1,5 +1,5 @@
 # The Qt Widgets wizard: the form, its dialogs, the mail component, the icons, and build/bin/corvane.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
 
 set(WIZARD_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 file(GLOB WIZARD_SOURCES CONFIGURE_DEPENDS ${WIZARD_DIR}/UnitForm*.cpp ${WIZARD_DIR}/UnitForm*.h
@@ -8,7 +8,7 @@ add_library(corvane_wizard STATIC ${WIZARD_SOURCES} ${WIZARD_DIR}/SendMail.cpp $
                                   ${WIZARD_DIR}/resources/corvane.qrc)
 set_target_properties(corvane_wizard PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(corvane_wizard PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(corvane_wizard PUBLIC corvane_app corvane_platform Qt6::Core Qt6::Gui Qt6::Widgets
+target_link_libraries(corvane_wizard PUBLIC corvane_app corvane_platform Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus
                                       PRIVATE corvane_warnings)
 
 add_executable(corvane ${WIZARD_DIR}/main.cpp)

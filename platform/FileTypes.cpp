@@ -61,7 +61,7 @@ std::string MimePackage(const TFileType& type) {
          "\"/>\n"
          "    <glob pattern=\"" +
          XmlEscaped(type.Pattern) +
-         "\" case-sensitive=\"true\"/>\n"
+         "\"/>\n"
          "  </mime-type>\n"
          "</mime-info>\n";
 }
@@ -189,11 +189,11 @@ std::string TFileType::PackageName() const {
 }
 
 TFileType PublicKeyFileType(std::string iconSvg) {
-  return {"application/x-corvane-kvk", "*.KVK", "公開鍵ファイル", std::move(iconSvg)};
+  return {"application/x-corvane-kvk", "*.kvk", "公開鍵ファイル", std::move(iconSvg)};
 }
 
 TFileType ContainerFileType(std::string iconSvg) {
-  return {"application/x-corvane-kvx", "*.KVX", "暗号ファイル", std::move(iconSvg)};
+  return {"application/x-corvane-kvx", "*.kvx", "暗号ファイル", std::move(iconSvg)};
 }
 
 std::string DesktopExecLine(const fs::path& executable) {

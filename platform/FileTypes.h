@@ -14,7 +14,7 @@ namespace corvane {
 
 struct TFileType {
   std::string MimeType;     // "application/x-corvane-kvk"
-  std::string Pattern;      // "*.KVK", matched with regard to case
+  std::string Pattern;      // "*.kvk", matched without regard to case (".KVK", ".Kvk" alike)
   std::string Description;  // shown by file managers
   std::string IconSvg;      // the type's icon, an SVG document
   // The derived names: the icon's theme name, the desktop entry's and the mime package's file names.

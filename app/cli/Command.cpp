@@ -84,7 +84,7 @@ bool TWrittenFiles::Contains(const std::filesystem::path& file) const {
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,
-           std::istream* terminal) {
+           std::istream* terminal, std::istream* input, bool outIsTerminal) {
   CLI::App app("Corvane: 電子メールでファイルをやり取りする相手との公開鍵暗号によるファイル暗号化",
                args.empty() ? "corvane-cli" : args.front());
   app.set_version_flag("--version", kVersionText);
@@ -117,6 +117,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   context.Quiet = quiet;
   context.ShowProgress = errIsTerminal && !quiet;
   context.Terminal = terminal;
+  context.Input = input;
+  context.OutIsTerminal = outIsTerminal;
   for (const auto& [sub, command] : registered) {
     if (!sub->parsed()) continue;
     try {

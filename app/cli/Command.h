@@ -40,6 +40,10 @@ class TCliContext {
   // Where the answers to questions come from: the terminal corvane-cli runs on, or null when it does not
   // run on one (then nothing is replaced without --force).
   std::istream* Terminal = nullptr;
+  // Standard input, read as data where a command is given "-" (null: none to read).
+  std::istream* Input = nullptr;
+  // Out is a terminal, where no binary data is written.
+  bool OutIsTerminal = false;
 
   // Prints a result line (a path) unless Quiet.
   void PrintResult(const std::string& line);
@@ -87,7 +91,8 @@ class TCommand {
   virtual std::string Description() const = 0;
   // Declares the command's arguments; parsed values land in the command's fields.
   virtual void Configure(CLI::App& command) = 0;
-  // Runs the command: 0 on success, 1 on failure (reported on context.Err).
+  // Runs the command: 0 on success, 1 on failure, 2 when its arguments do not go together (each
+  // reported on context.Err).
   virtual int Execute(TCliContext& context) = 0;
 };
 
@@ -101,8 +106,10 @@ void ClearInterrupt();
 
 // Runs corvane-cli with the given arguments (args[0] is the program name). Returns the exit status:
 // 0 success, 1 failure, 2 usage error. The program folder and the settings file follow CORVANE_HOME and
-// XDG_CONFIG_HOME. Questions are asked only when `terminal` (the terminal's input) is given.
+// XDG_CONFIG_HOME. Questions are asked only when `terminal` (the terminal's input) is given. `input` is
+// standard input as the data of a "-" argument; `outIsTerminal` says that `out` is a terminal.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           bool errIsTerminal = false, std::istream* terminal = nullptr);
+           bool errIsTerminal = false, std::istream* terminal = nullptr, std::istream* input = nullptr,
+           bool outIsTerminal = false);
 
 }  // namespace corvane

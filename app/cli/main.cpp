@@ -28,9 +28,14 @@ int main(int argc, char** argv) {
   signal(SIGINT, OnInterrupt);
   signal(SIGTERM, OnInterrupt);
   signal(SIGHUP, OnInterrupt);
+  // A reader of standard output that goes away makes writing fail with a message, and the work folders
+  // are removed, rather than ending the program on the spot.
+#ifdef SIGPIPE
+  signal(SIGPIPE, SIG_IGN);
+#endif
   const std::vector<std::string> args(argv, argv + argc);
   // Questions are asked only of someone at a terminal; a script gets a refusal instead.
   const bool interactive = isatty(STDIN_FILENO) != 0 && isatty(STDERR_FILENO) != 0;
   return corvane::RunCli(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
-                         interactive ? &std::cin : nullptr);
+                         interactive ? &std::cin : nullptr, &std::cin, isatty(STDOUT_FILENO) != 0);
 }

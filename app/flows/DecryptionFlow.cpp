@@ -28,14 +28,6 @@ uint64_t MaxPayloadSize(uint64_t packedSize) {
   return packedSize + packedSize / 64 + 4096;
 }
 
-// A member must name one file directly in the target folder. The library gives names with '/' between
-// folders; a '\' left in a name is a character of it, as Linux file names may have.
-bool SafeMemberName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.find_first_of(std::string("/\0", 2)) != std::string::npos) return false;
-  return !(name.size() >= 2 && name[1] == ':');  // a drive ("C:...")
-}
-
 [[noreturn]] void RefuseUnsafeName(const std::string& name) {
   throw EContainerError("暗号ファイルに不正なファイル名 '" + name + "' が含まれています。");
 }
@@ -112,11 +104,14 @@ TMembers CheckMembers(const std::vector<TContainerEntry>& entries) {
   return {sessionKey->Name, payload->Name};
 }
 
-// The container's folder, once the container is known to be a readable file (named before any work).
-fs::path ContainerFolder(const fs::path& container) {
+// The folder the output goes to: the one named, once it is known to be a folder, else the container's.
+// The container is checked first, so a missing one is named before anything else is done.
+fs::path OutputFolderFor(const fs::path& container, const fs::path& outputFolder) {
   const fs::path absolute = fs::absolute(container);
   CheckReadableFile(absolute);
-  return absolute.parent_path();
+  if (outputFolder.empty()) return absolute.parent_path();
+  CheckOutputFolder(outputFolder);
+  return AbsoluteFolder(outputFolder);
 }
 
 }  // namespace
@@ -133,8 +128,8 @@ std::string HiddenOutputNameText(const fs::path& output) {
 }
 
 TPreparedDecryption::TPreparedDecryption(const fs::path& container, TKOVA& kova, SettingsStore& settings,
-                                         const TFlowProgress& progress)
-    : fFolder(ContainerFolder(container)), fWork(fFolder) {
+                                         const TFlowProgress& progress, const fs::path& outputFolder)
+    : fFolder(OutputFolderFor(container, outputFolder)), fWork(fFolder) {
   fWork.Run([&] {
     // Everything below reads this one version, never the container's name again.
     fContainer = KeepCurrentVersion(fs::absolute(container), fWork, kKeptContainerName, progress);
@@ -208,15 +203,15 @@ TDecryptResult TPreparedDecryption::Finish(const TOutputConsent& consent, const 
 }
 
 std::unique_ptr<TPreparedDecryption> PrepareDecryption(const fs::path& container, TKOVA& kova,
-                                                       SettingsStore& settings,
-                                                       const TFlowProgress& progress) {
-  return std::make_unique<TPreparedDecryption>(container, kova, settings, progress);
+                                                       SettingsStore& settings, const TFlowProgress& progress,
+                                                       const fs::path& outputFolder) {
+  return std::make_unique<TPreparedDecryption>(container, kova, settings, progress, outputFolder);
 }
 
 TDecryptResult DecryptContainer(const TDecryptRequest& request, TKOVA& kova, SettingsStore& settings,
                                 const TFlowProgress& progress) {
   const std::unique_ptr<TPreparedDecryption> prepared =
-      PrepareDecryption(request.Container, kova, settings, progress);
+      PrepareDecryption(request.Container, kova, settings, progress, request.OutputFolder);
   return prepared->Finish({request.ReplaceExisting, request.AllowHiddenName}, progress);
 }
 

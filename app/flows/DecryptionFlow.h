@@ -1,10 +1,13 @@
 #pragma once
-// Decrypting a container made for the user's key into the container's folder.
+// Decrypting a container made for the user's key into the container's folder, or into a folder the caller
+// names (the container's folder then needs no room and no write access: the work folder is made in the
+// output folder, where the output is put in place).
 //
 // The container's listing must be exactly one member ending in ".RJN" (the session-key line) and one ending
 // in ".Enc" (the payload), both bare file names; the output is named like the ".Enc" member less ".Enc".
 // The session key is recovered with the private key stored under "KOVA" ("P", "Q", "G" default "65537",
-// "KeyStrength" default "0"). The container's own name does not matter, so renamed containers decrypt.
+// "KeyStrength" default "0"). The container's own name does not matter, so renamed containers, and those
+// named by an older rule than the one encryption follows now, decrypt.
 //
 // Decryption runs in two steps, so a front end can ask its questions once it knows the container is the
 // user's: PrepareDecryption recovers the session key, TPreparedDecryption::Finish writes the output.
@@ -31,14 +34,15 @@ struct TOutputConsent {
 };
 
 struct TDecryptRequest {
-  std::filesystem::path Container;  // made absolute against the current folder before use
-  bool ReplaceExisting = false;     // as TOutputConsent
-  bool AllowHiddenName = false;     // as TOutputConsent::HiddenName
+  std::filesystem::path Container;          // made absolute against the current folder before use
+  bool ReplaceExisting = false;             // as TOutputConsent
+  bool AllowHiddenName = false;             // as TOutputConsent::HiddenName
+  std::filesystem::path OutputFolder = {};  // where the output goes; empty: the container's folder
 };
 
 struct TDecryptResult {
   std::filesystem::path OutputFile;
-  std::filesystem::path OutputFolder;  // the container's folder
+  std::filesystem::path OutputFolder;  // the folder it is in: the container's, or the one named
   bool Tagged = false;                 // the container carried an integrity tag, and it held
 };
 
@@ -61,12 +65,13 @@ std::string HiddenOutputNameText(const std::filesystem::path& output);
 // mixes a session key of one version with a payload of another.
 class TPreparedDecryption {
  public:
+  // outputFolder: where the output goes; empty: the container's folder.
   TPreparedDecryption(const std::filesystem::path& container, TKOVA& kova, SettingsStore& settings,
-                      const TFlowProgress& progress);
+                      const TFlowProgress& progress, const std::filesystem::path& outputFolder = {});
   TPreparedDecryption(const TPreparedDecryption&) = delete;
   TPreparedDecryption& operator=(const TPreparedDecryption&) = delete;
 
-  // The output: container folder / payload member less ".Enc".
+  // The output: output folder / payload member less ".Enc".
   const std::filesystem::path& OutputFile() const { return fOutputFile; }
   // Whether the container carries an integrity tag (its session key has kTaggedSessionKeyLength
   // characters); older containers decrypt without one.
@@ -99,15 +104,17 @@ class TPreparedDecryption {
   } fSessionKey;
 };
 
-// Lists the container and checks its members, makes the work folder in the container's folder and
-// recovers the session key; a container for another key is refused before its payload is written out.
-// Raises EFileError (no such file, folder not writable), EContainerError (not a container, unsafe member
-// names, a member claiming more than a container's member can hold, damaged data), EArchiver (LHA library
-// missing), ENotForYourKey (no key stored, or made for another key), EConvertError / EKeyStrength (stored
-// strength unusable), EDiskFull, ECancelled.
+// Lists the container and checks its members, makes the work folder in the output folder (the
+// container's when none is named) and recovers the session key; a container for another key is refused
+// before its payload is written out. Raises EFileError (no such file, no such output folder, folder not
+// writable), EContainerError (not a container, unsafe member names, a member claiming more than a
+// container's member can hold, damaged data), EArchiver (LHA library missing), ENotForYourKey (no key
+// stored, or made for another key), EConvertError / EKeyStrength (stored strength unusable), EDiskFull,
+// ECancelled.
 std::unique_ptr<TPreparedDecryption> PrepareDecryption(const std::filesystem::path& container, TKOVA& kova,
                                                        SettingsStore& settings,
-                                                       const TFlowProgress& progress = {});
+                                                       const TFlowProgress& progress = {},
+                                                       const std::filesystem::path& outputFolder = {});
 
 // Both steps with the request's consent.
 TDecryptResult DecryptContainer(const TDecryptRequest& request, TKOVA& kova, SettingsStore& settings,

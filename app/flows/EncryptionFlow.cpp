@@ -37,10 +37,10 @@ std::string WrapSessionKey(const fs::path& keyFile, const std::string& sessionKe
 }
 
 // The payload's name is the member name the reader turns back into the source's name, and the container's
-// is the stem the reader and the mail use: neither can be shortened, so one that the source's folder
-// cannot hold is refused before any work, naming the source.
-void CheckNameLengths(const fs::path& source, const std::vector<std::string>& names) {
-  const std::size_t limit = MaxNameLength(source.parent_path());
+// is the stem the reader and the mail use: neither can be shortened, so one that the output folder cannot
+// hold is refused before any work, naming the source.
+void CheckNameLengths(const fs::path& source, const fs::path& folder, const std::vector<std::string>& names) {
+  const std::size_t limit = MaxNameLength(folder);
   for (const std::string& name : names) {
     if (name.size() > limit) {
       throw EFileError("ファイル \"" + source.string() + "\" の名前が長すぎるため、暗号ファイルの名前 \"" +
@@ -53,12 +53,14 @@ void CheckNameLengths(const fs::path& source, const std::vector<std::string>& na
 }  // namespace
 
 std::string ContainerStemFor(const std::string& sourceName, const std::string& recipientKeyFileName) {
-  return CutLastFour(sourceName) + "_" + CutLastFour(recipientKeyFileName);
+  return sourceName + "_" + CutLastFour(recipientKeyFileName);
 }
 
 fs::path ContainerFileFor(const TEncryptRequest& request) {
   const fs::path source = fs::absolute(request.SourceFile);
-  return source.parent_path() /
+  const fs::path folder =
+      request.OutputFolder.empty() ? source.parent_path() : AbsoluteFolder(request.OutputFolder);
+  return folder /
          (ContainerStemFor(source.filename().string(), request.RecipientKeyFile.filename().string()) +
           ".KVX");
 }
@@ -82,12 +84,14 @@ TEncryptResult EncryptFileForRecipient(const TEncryptRequest& request, TKOVA& ko
   const std::string payloadName = sourceName + ".Enc";
   const std::string sessionKeyName = stem + ".RJN";
   const fs::path container = ContainerFileFor(request);
+  const fs::path folder = container.parent_path();
   const std::string containerName = container.filename().string();
 
   CheckReadableFile(source);  // named before any work is done
-  CheckNameLengths(source, {payloadName, containerName});
+  if (!request.OutputFolder.empty()) CheckOutputFolder(folder);
+  CheckNameLengths(source, folder, {payloadName, containerName});
   if (!request.ReplaceExisting && NameTaken(container)) throw EOutputExists(container);
-  TWorkFolder work(source.parent_path());
+  TWorkFolder work(folder);
   work.Run([&] {
     // The tag is computed over the ciphertext as it is written, in the same pass as the encryption.
     TIntegrityTag tag(sessionKey.Text, sourceName, cipherText);

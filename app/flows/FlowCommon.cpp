@@ -43,6 +43,12 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+bool SafeMemberName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of(std::string("/\0", 2)) != std::string::npos) return false;
+  return !(name.size() >= 2 && name[1] == ':');
+}
+
 int32_t KeyStrengthFromText(const std::string& text) {
   std::size_t i = 0;
   bool negative = false;
@@ -97,6 +103,21 @@ fsys::TFile OpenRegularFile(const std::filesystem::path& path, fsys::TFileInfo* 
 
 void CheckReadableFile(const std::filesystem::path& path) {
   OpenRegularFile(path);
+}
+
+std::filesystem::path AbsoluteFolder(const std::filesystem::path& folder) {
+  std::filesystem::path absolute = std::filesystem::absolute(folder);
+  while (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
+}
+
+void CheckOutputFolder(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) ThrowFileError(TFileAction::faWriteFolder, folder, errno);
+  if (!S_ISDIR(info.st_mode)) {
+    throw EFileError(FileErrorText(TFileAction::faWriteFolder, folder, std::string("フォルダではありません")),
+                     folder, ENOTDIR);
+  }
 }
 
 std::string ReadSmallFile(const std::filesystem::path& path, std::size_t maxSize) {

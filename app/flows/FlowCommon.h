@@ -118,6 +118,10 @@ bool IsDecimal(std::string_view text);
 // ASCII letters lowered, every other byte as it is (names compared as the file system's other users do).
 std::string Lower(std::string_view text);
 
+// Whether a name names one file directly in a folder, as a container's member must: not empty, not "." or
+// "..", no '/' or NUL, no drive ("C:..."). A '\' is a character of a name, as Linux file names may have.
+bool SafeMemberName(const std::string& name);
+
 // Lines of a text ended by CR, LF or CR LF; a last line without an end counts, a final end adds none.
 std::vector<std::string> SplitLines(const std::string& text);
 // Opens a regular file for reading (and gives what it is, when asked). Raises EFileError naming the file
@@ -127,6 +131,11 @@ fsys::TFile OpenRegularFile(const std::filesystem::path& path, fsys::TFileInfo* 
 // Raises EFileError naming the file when it cannot be opened for reading or is not a regular file (a
 // folder, a device, a pipe: none has a size to work on). Never blocks, whatever the path names.
 void CheckReadableFile(const std::filesystem::path& path);
+// A folder named by the user as an absolute path without a trailing separator ("out/" gives ".../out").
+std::filesystem::path AbsoluteFolder(const std::filesystem::path& folder);
+// Raises EFileError naming the folder when a flow cannot put its result there: nothing has that name, or
+// it is not a folder (a link to a folder counts as one).
+void CheckOutputFolder(const std::filesystem::path& folder);
 // A whole small file as bytes; raises EFileError when it cannot be read and EFileError when it is larger
 // than maxSize (key and session-key files are small; anything bigger is not one).
 std::string ReadSmallFile(const std::filesystem::path& path, std::size_t maxSize);

@@ -74,10 +74,11 @@ std::string InstalledFingerprint(const fs::path& target) {
 
 TInstalledKey InstallPublicKey(const fs::path& file, const fs::path& keyFolder, bool replaceDifferent) {
   const std::string name = file.filename().string();
-  if (!EndsWith(name, kPublicKeyExtension)) {
+  // Any case, as the key folder is listed: the original platform's names are case-insensitive.
+  if (!EndsWith(Lower(name), Lower(kPublicKeyExtension))) {
     throw EPublicKeyFile(ReadableText(name) + " は公開鍵ファイル（.KVK）ではありません。");
   }
-  if (name == kPublicKeyExtension) {
+  if (Lower(name) == Lower(kPublicKeyExtension)) {
     throw EPublicKeyFile("名前のない公開鍵ファイル " + file.string() + " はインストールできません。");
   }
   CheckKeyFileKind(file);

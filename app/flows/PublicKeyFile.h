@@ -44,7 +44,7 @@ struct TInstalledKey {
   std::string Fingerprint;
 };
 
-// Copies a public-key file whose name ends in ".KVK" (and is more than that) into the key folder (created
+// Copies a public-key file whose name ends in ".KVK" in any case (and is more than that) into the key folder (created
 // when missing), after the check encryption makes (CheckPublicKey). The same key installed again replaces
 // its file silently; another key of the same name raises EKeyDiffers unless replaceDifferent. Raises
 // EPublicKeyFile for a name without ".KVK" or a key that fails the check, EFileError when the file or the

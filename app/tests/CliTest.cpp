@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 
 #include "app/cli/Command.h"
 #include "app/cli/ProgressBar.h"
+#include "app/flows/ContainerArchive.h"
 #include "app/flows/KeyTransfer.h"
 #include "app/tests/KeyFixture.h"
 #include "platform/tests/TempFolder.h"
@@ -37,8 +39,19 @@ class CliTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  // corvane-cli as a process of its own, with the variables added to its environment.
-  CliRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& variables) {
+  // With `input` as standard input; `outIsTerminal` as if standard output were a terminal.
+  CliRun RunWithInput(std::vector<std::string> args, const std::string& input, bool outIsTerminal = false) {
+    args.insert(args.begin(), "corvane-cli");
+    std::ostringstream out, err;
+    std::istringstream in(input);
+    const int status = RunCli(args, out, err, false, nullptr, &in, outIsTerminal);
+    return {status, out.str(), err.str()};
+  }
+
+  // corvane-cli as a process of its own, with the variables added to its environment, `input` as its
+  // standard input and, when `outPath` is given, that file (a terminal, say) as its standard output.
+  CliRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& variables,
+                    const std::string& input = "", const std::string& outPath = "") {
     std::vector<std::string> argv{CORVANE_CLI_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = variables;
@@ -50,9 +63,12 @@ class CliTest : public ::testing::Test {
       return p;
     };
     std::vector<char*> argp = pointers(argv), envp = pointers(env);
-    const fs::path out = root / "stdout.txt", err = root / "stderr.txt";
+    const fs::path in = root / "stdin.txt", err = root / "stderr.txt";
+    const fs::path out = outPath.empty() ? root / "stdout.txt" : fs::path(outPath);
+    WriteFile(in, input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
@@ -61,8 +77,10 @@ class CliTest : public ::testing::Test {
     if (spawned != 0) return {-1, "", "cannot start corvane-cli"};
     int status = 0;
     ::waitpid(pid, &status, 0);
-    CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-    fs::remove(out);
+    CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, outPath.empty() ? ReadFile(out) : "",
+               ReadFile(err)};
+    if (outPath.empty()) fs::remove(out);
+    fs::remove(in);
     fs::remove(err);
     return run;
   }
@@ -265,7 +283,7 @@ TEST_F(CliTest, KeysAndFingerprintShowWhatTheWizardLists) {
   WriteFile(root / "a.txt", "x");
   const CliRun encrypt = Run({"encrypt", "--to", "dave", (root / "a.txt").string()});
   EXPECT_EQ(encrypt.status, 0) << encrypt.err;
-  EXPECT_EQ(encrypt.out, (root / "a_dave.KVX").string() + "\n");
+  EXPECT_EQ(encrypt.out, (root / "a.txt_dave.KVX").string() + "\n");
 }
 
 TEST_F(CliTest, AKeyPairMovesThroughARegistryExport) {
@@ -318,8 +336,8 @@ TEST_F(CliTest, EncryptAndDecryptPrintEachPathAndReportEachFailure) {
   const CliRun encrypt = Run({"encrypt", "--to", "alice@example.com", (root / "a.txt").string(),
                               (root / "missing.txt").string(), (root / "b.txt").string()});
   EXPECT_EQ(encrypt.status, 1);
-  EXPECT_EQ(encrypt.out, (root / "a_alice@example.com.KVX").string() + "\n" +
-                             (root / "b_alice@example.com.KVX").string() + "\n");
+  EXPECT_EQ(encrypt.out, (root / "a.txt_alice@example.com.KVX").string() + "\n" +
+                             (root / "b.txt_alice@example.com.KVX").string() + "\n");
   EXPECT_NE(encrypt.err.find("missing.txt"), std::string::npos);
   EXPECT_EQ(std::count(encrypt.err.begin(), encrypt.err.end(), '\n'), 1);
 
@@ -335,9 +353,9 @@ TEST_F(CliTest, EncryptAndDecryptPrintEachPathAndReportEachFailure) {
   EXPECT_EQ(nobody.err, "corvane-cli: 受信者 nobody の公開鍵ファイルが見つかりません。\n");
 
   fs::create_directory(root / "in");
-  fs::rename(root / "a_alice@example.com.KVX", root / "in" / "a_alice@example.com.KVX");
-  fs::rename(root / "b_alice@example.com.KVX", root / "in" / "renamed.kvx");
-  const CliRun decrypt = Run({"decrypt", (root / "in" / "a_alice@example.com.KVX").string(),
+  fs::rename(root / "a.txt_alice@example.com.KVX", root / "in" / "a.txt_alice@example.com.KVX");
+  fs::rename(root / "b.txt_alice@example.com.KVX", root / "in" / "renamed.kvx");
+  const CliRun decrypt = Run({"decrypt", (root / "in" / "a.txt_alice@example.com.KVX").string(),
                               (root / "in" / "renamed.kvx").string()});
   EXPECT_EQ(decrypt.status, 0);
   EXPECT_EQ(decrypt.out, (root / "in" / "a.txt").string() + "\n" + (root / "in" / "b.txt").string() + "\n");
@@ -345,12 +363,12 @@ TEST_F(CliTest, EncryptAndDecryptPrintEachPathAndReportEachFailure) {
   EXPECT_EQ(ReadFile(root / "in" / "b.txt"), "second");
 
   WriteFile(root / "in" / "a.txt", "changed");
-  const CliRun exists = Run({"decrypt", (root / "in" / "a_alice@example.com.KVX").string()});
+  const CliRun exists = Run({"decrypt", (root / "in" / "a.txt_alice@example.com.KVX").string()});
   EXPECT_EQ(exists.status, 1);
   EXPECT_NE(exists.err.find("既に存在します"), std::string::npos);
   EXPECT_EQ(ReadFile(root / "in" / "a.txt"), "changed");
   const CliRun forced =
-      Run({"--quiet", "decrypt", "--force", (root / "in" / "a_alice@example.com.KVX").string()});
+      Run({"--quiet", "decrypt", "--force", (root / "in" / "a.txt_alice@example.com.KVX").string()});
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(forced.out, "");
   EXPECT_EQ(ReadFile(root / "in" / "a.txt"), "first");
@@ -403,7 +421,7 @@ TEST_F(CliTest, AForeignContainerIsReportedWithTheSystemsText) {
   ASSERT_EQ(Run({"encrypt", "--to", "alice@example.com", (root / "a.txt").string()}).status, 0);
   ASSERT_EQ(Run({"keygen", "--force", "--bits", "256", "alice@example.com"}).status, 0);
   fs::remove(root / "a.txt");
-  const CliRun run = Run({"decrypt", (root / "a_alice@example.com.KVX").string()});
+  const CliRun run = Run({"decrypt", (root / "a.txt_alice@example.com.KVX").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "corvane-cli: これは、今のあなたの鍵用に暗号化されたものではありません。\n");
   EXPECT_FALSE(fs::exists(root / "a.txt"));
@@ -416,10 +434,17 @@ TEST_F(CliTest, AnInterruptCancelsTheWorkAndLeavesNothing) {
   const CliRun run = Run({"encrypt", "--to", "alice@example.com", (root / "a.txt").string()});
   ClearInterrupt();
   EXPECT_EQ(run.status, 1);
-  EXPECT_FALSE(fs::exists(root / "a_alice@example.com.KVX"));
+  EXPECT_FALSE(fs::exists(root / "a.txt_alice@example.com.KVX"));
   for (const auto& entry : fs::directory_iterator(root.path())) {
     EXPECT_EQ(entry.path().filename().string().rfind(".corvane-", 0), std::string::npos);
   }
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::string data(size, '\0');
+  for (char& c : data) c = static_cast<char>(engine() & 0xFF);
+  return data;
 }
 
 // The names of a folder's entries, hidden ones included, sorted.
@@ -432,28 +457,29 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 TEST_F(CliTest, OneCallNeverWritesOneContainerTwiceAndNoneIsReplacedUnasked) {
   Alice();
-  fs::create_directory(root / "in");
-  WriteFile(root / "r.txt", "text");
-  WriteFile(root / "r.doc", "document");
-  const fs::path container = root / "r_alice@example.com.KVX";
-  // The source whose payload a container holds names the file it decrypts to.
-  const auto decryptsTo = [&]() {
+  for (const char* folder : {"x", "y", "out", "in"}) fs::create_directory(root / folder);
+  WriteFile(root / "x" / "r.txt", "from x");
+  WriteFile(root / "y" / "r.txt", "from y");
+  const fs::path container = root / "out" / "r.txt_alice@example.com.KVX";
+  // What the container holds now, decrypted.
+  const auto decrypted = [&]() {
     fs::copy_file(container, root / "in" / "c.KVX", fs::copy_options::overwrite_existing);
-    const CliRun run = Run({"decrypt", "--force", (root / "in" / "c.KVX").string()});
-    return run.out;
+    EXPECT_EQ(Run({"decrypt", "--force", (root / "in" / "c.KVX").string()}).status, 0);
+    return ReadFile(root / "in" / "r.txt");
   };
   struct Step {
     std::vector<std::string> args;
-    const char* refused;  // the file each step refuses
-    const char* decrypted;
+    const char* refused;  // what the step's one failure line names
+    const char* holds;    // the source the container holds afterwards
   };
+  // Files of one name from two folders give one container in the output folder.
   const Step steps[] = {
-      {{"r.txt", "r.doc"}, "r.doc", "r.txt"},
-      {{"r.doc"}, "r_alice@example.com.KVX", "r.txt"},  // exists: --force is needed
-      {{"--force", "r.doc", "r.txt"}, "r.txt", "r.doc"},
+      {{"x/r.txt", "y/r.txt"}, "y/r.txt", "from x"},
+      {{"y/r.txt"}, "--force", "from x"},  // exists: --force is needed
+      {{"--force", "y/r.txt", "x/r.txt"}, "x/r.txt", "from y"},
   };
   for (const Step& step : steps) {
-    std::vector<std::string> args{"encrypt", "--to", "alice@example.com"};
+    std::vector<std::string> args{"encrypt", "--to", "alice@example.com", "-o", (root / "out").string()};
     for (const std::string& arg : step.args)
       args.push_back(arg.starts_with("-") ? arg : (root / arg).string());
     const CliRun run = Run(args);
@@ -461,10 +487,9 @@ TEST_F(CliTest, OneCallNeverWritesOneContainerTwiceAndNoneIsReplacedUnasked) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(step.refused), std::string::npos) << run.err;
     EXPECT_EQ(run.out, step.args.size() == 1 ? "" : container.string() + "\n");
-    EXPECT_EQ(decryptsTo(), (root / "in" / step.decrypted).string() + "\n");
+    EXPECT_EQ(decrypted(), step.holds) << step.refused;
   }
-  EXPECT_NE(Run({"encrypt", "--to", "alice@example.com", (root / "r.doc").string()}).err.find("--force"),
-            std::string::npos);
+  EXPECT_EQ(Entries(root / "out"), std::vector<std::string>{container.filename().string()});
 }
 
 TEST_F(CliTest, ADecryptedNameStartingWithADotNeedsForceAndIsShownFirst) {
@@ -473,7 +498,7 @@ TEST_F(CliTest, ADecryptedNameStartingWithADotNeedsForceAndIsShownFirst) {
   ASSERT_EQ(Run({"encrypt", "--to", "alice@example.com", (root / ".bashrc").string()}).status, 0);
   for (const char* folder : {"in", "twice"}) {
     fs::create_directory(root / folder);
-    fs::copy_file(root / ".ba_alice@example.com.KVX", root / folder / "holiday_photos_me@x.KVX");
+    fs::copy_file(root / ".bashrc_alice@example.com.KVX", root / folder / "holiday_photos_me@x.KVX");
   }
   const fs::path container = root / "in" / "holiday_photos_me@x.KVX";
   const CliRun refused = Run({"decrypt", container.string()});
@@ -506,7 +531,7 @@ TEST_F(CliTest, AFullDiskIsReportedAsSuchNamingTheFolderAndLosesNothing) {
   for (char& c : payload) c = static_cast<char>(engine() & 0xFF);
   WriteFile(docs / "big.bin", payload);
   ASSERT_EQ(Run({"encrypt", "--to", "alice@example.com", (docs / "big.bin").string()}).status, 0);
-  const fs::path container = docs / "big_alice@example.com.KVX";
+  const fs::path container = docs / "big.bin_alice@example.com.KVX";
   const std::string good = ReadFile(container);
   fs::copy_file(container, in / container.filename());
 #ifdef UNLHA_ERROR_DISK_FULL
@@ -558,7 +583,7 @@ TEST_F(CliTest, EveryMessageIsJapaneseAndShowsNoWorkPath) {
   WriteFile(root / "a.txt", "x");
   ASSERT_EQ(Run({"encrypt", "--to", "alice@example.com", (root / "a.txt").string()}).status, 0);
   fs::create_directory(root / "locked");
-  fs::copy_file(root / "a_alice@example.com.KVX", root / "locked" / "a_alice@example.com.KVX");
+  fs::copy_file(root / "a.txt_alice@example.com.KVX", root / "locked" / "a.txt_alice@example.com.KVX");
   WriteFile(root / "locked" / "b.txt", "x");
   WriteFile(root / "junk.KVX", "not an archive");
   testing::ReadOnlyFolder locked(root / "locked");
@@ -568,7 +593,7 @@ TEST_F(CliTest, EveryMessageIsJapaneseAndShowsNoWorkPath) {
       {"encrypt", "--to", "alice@example.com", (root / "locked" / "b.txt").string()},
       {"decrypt", (root / "missing.KVX").string()},
       {"decrypt", (root / "junk.KVX").string()},
-      {"decrypt", (root / "locked" / "a_alice@example.com.KVX").string()},
+      {"decrypt", (root / "locked" / "a.txt_alice@example.com.KVX").string()},
       {"keygen", "--bits", "100", "someone"},
   };
   for (const auto& args : failures) {
@@ -581,6 +606,212 @@ TEST_F(CliTest, EveryMessageIsJapaneseAndShowsNoWorkPath) {
     EXPECT_EQ(run.err.find("Cannot"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(".corvane-"), std::string::npos) << run.err;
   }
+}
+
+// Several recipients and several files, each pair its own container in the output folder, named by the
+// whole source name, so report.pdf and report.txt of one folder no longer meet.
+TEST_F(CliTest, EveryFileIsEncryptedForEveryRecipientIntoTheOutputFolder) {
+  const fs::path bobHome = root / "bob-home", bobConfig = root / "bob-config";
+  {
+    testing::ScopedEnv home{"CORVANE_HOME", bobHome};
+    testing::ScopedEnv config{"XDG_CONFIG_HOME", bobConfig};
+    ASSERT_EQ(Run({"keygen", "--bits", "256", "bob@example.com"}).status, 0);
+  }
+  Alice();
+  ASSERT_EQ(Run({"install", (bobHome / "bob@example.com.KVK").string()}).status, 0);
+  for (const char* folder : {"docs", "out", "alice-out", "bob-out"}) fs::create_directory(root / folder);
+  WriteFile(root / "docs" / "report.pdf", RandomBytes(100000, 1));
+  WriteFile(root / "docs" / "report.txt", "the report as text");
+
+  // Recipients are looked up first: an unknown one stops the command before anything is made.
+  const CliRun unknown = Run({"encrypt", "--to", "alice@example.com", "--to", "nobody", "-o",
+                              (root / "out").string(), (root / "docs" / "report.pdf").string()});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "corvane-cli: 受信者 nobody の公開鍵ファイルが見つかりません。\n");
+  EXPECT_TRUE(fs::is_empty(root / "out"));
+
+  // A file that cannot be read fails for each recipient, named with the pair; the others are made.
+  const CliRun run = Run({"encrypt", "--to", "alice@example.com", "--to", "bob@example.com", "-o",
+                          (root / "out").string() + "/", (root / "docs" / "report.pdf").string(),
+                          (root / "docs" / "missing.txt").string(), (root / "docs" / "report.txt").string()});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> made = {"report.pdf_alice@example.com.KVX", "report.pdf_bob@example.com.KVX",
+                                         "report.txt_alice@example.com.KVX",
+                                         "report.txt_bob@example.com.KVX"};
+  std::string paths;
+  for (const std::string& name : made) paths += (root / "out" / name).string() + "\n";
+  EXPECT_EQ(run.out, paths);
+  const std::string missing = (root / "docs" / "missing.txt").string();
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_NE(run.err.find(missing + "（alice@example.com 宛て）: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(missing + "（bob@example.com 宛て）: "), std::string::npos) << run.err;
+  EXPECT_EQ(Entries(root / "out"), made);
+  EXPECT_EQ(Entries(root / "docs"), (std::vector<std::string>{"report.pdf", "report.txt"}));
+  // The session-key member is named like the container with ".RJN" in place of ".KVX".
+  std::vector<std::string> members = ContainerMemberNames(root / "out" / made[1]);
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"report.pdf.Enc", "report.pdf_bob@example.com.RJN"}));
+
+  // Each recipient decrypts exactly their own two, and not the other's.
+  const auto decryptAll = [&](const char* who, const fs::path& into) {
+    std::vector<std::string> args{"decrypt", "-o", into.string()};
+    for (const std::string& name : made) args.push_back((root / "out" / name).string());
+    const CliRun decrypted = Run(args);
+    EXPECT_EQ(decrypted.status, 1) << who;
+    EXPECT_EQ(std::count(decrypted.err.begin(), decrypted.err.end(), '\n'), 2) << decrypted.err;
+    EXPECT_NE(decrypted.err.find(kNotForYourKeyText), std::string::npos) << decrypted.err;
+    EXPECT_EQ(decrypted.out, (into / "report.pdf").string() + "\n" + (into / "report.txt").string() + "\n");
+    EXPECT_TRUE(ReadFile(into / "report.pdf") == ReadFile(root / "docs" / "report.pdf")) << who;
+    EXPECT_EQ(ReadFile(into / "report.txt"), "the report as text") << who;
+  };
+  decryptAll("alice", root / "alice-out");
+  {
+    testing::ScopedEnv home{"CORVANE_HOME", bobHome};
+    testing::ScopedEnv config{"XDG_CONFIG_HOME", bobConfig};
+    decryptAll("bob", root / "bob-out");
+  }
+  EXPECT_EQ(Entries(root / "out"), made);  // the containers stay, and no work folder is left
+  EXPECT_EQ(Entries(root / "alice-out"), (std::vector<std::string>{"report.pdf", "report.txt"}));
+}
+
+TEST_F(CliTest, AnOutputFolderMustBeAnExistingFolder) {
+  Alice();
+  WriteFile(root / "a.txt", "x");
+  ASSERT_EQ(Run({"encrypt", "--to", "alice@example.com", (root / "a.txt").string()}).status, 0);
+  const std::string container = (root / "a.txt_alice@example.com.KVX").string();
+  const std::pair<fs::path, const char*> folders[] = {
+      {root / "nowhere", "ファイルまたはフォルダが見つかりません"},
+      {root / "a.txt", "フォルダではありません"},
+  };
+  for (const auto& [folder, reason] : folders) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encrypt", "--to", "alice@example.com", "-o", folder.string(),
+                                   (root / "a.txt").string()},
+          std::vector<std::string>{"decrypt", "--output-dir", folder.string(), container}}) {
+      const CliRun run = Run(args);
+      EXPECT_EQ(run.status, 1) << args[0];
+      EXPECT_EQ(run.err,
+                "corvane-cli: フォルダ \"" + folder.string() + "\" に書き込めません（" + reason + "）。\n")
+          << run.err;
+    }
+  }
+  EXPECT_EQ(Entries(root.path()),
+            (std::vector<std::string>{"a.txt", "a.txt_alice@example.com.KVX", "config", "home"}));
+}
+
+// Standard input to standard output, both ways: the container carries the name given, and the decrypted
+// bytes come out only once the tag has held. Nothing is left in the temporary folder.
+TEST_F(CliTest, StandardInputToStandardOutputRoundTripsBothWays) {
+  Alice();
+  fs::create_directory(root / "tmp");
+  testing::ScopedEnv tmp{"TMPDIR", root / "tmp"};
+  const std::string plain = RandomBytes(3 << 20, 4);  // binary, larger than one buffer
+  const CliRun encrypted =
+      RunWithInput({"encrypt", "--to", "alice@example.com", "--name", "notes.bin", "-"}, plain);
+  ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+  EXPECT_TRUE(encrypted.err.empty()) << encrypted.err;
+  const std::string container = encrypted.out;
+  const CliRun decrypted = RunWithInput({"decrypt", "-"}, container);
+  EXPECT_EQ(decrypted.status, 0) << decrypted.err;
+  EXPECT_TRUE(decrypted.out == plain);
+  EXPECT_TRUE(fs::is_empty(root / "tmp"));
+
+  // The container is an ordinary one: named by --name, it decrypts from a file; a file's container
+  // decrypts from standard input; -o puts the result in a folder instead.
+  fs::create_directories(root / "in");
+  WriteFile(root / "in" / "c.KVX", container);
+  ASSERT_EQ(Run({"decrypt", (root / "in" / "c.KVX").string()}).status, 0);
+  EXPECT_TRUE(ReadFile(root / "in" / "notes.bin") == plain);
+  std::vector<std::string> members = ContainerMemberNames(root / "in" / "c.KVX");
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"notes.bin.Enc", "notes.bin_alice@example.com.RJN"}));
+  WriteFile(root / "a.txt", "from a file");
+  ASSERT_EQ(Run({"encrypt", "--to", "alice@example.com", (root / "a.txt").string()}).status, 0);
+  EXPECT_EQ(RunWithInput({"decrypt", "-"}, ReadFile(root / "a.txt_alice@example.com.KVX")).out,
+            "from a file");
+  fs::create_directory(root / "out");
+  const CliRun intoFolder = RunWithInput({"decrypt", "-o", (root / "out").string(), "-"}, container);
+  EXPECT_EQ(intoFolder.out, (root / "out" / "notes.bin").string() + "\n");
+  EXPECT_TRUE(ReadFile(root / "out" / "notes.bin") == plain);
+  const CliRun both = RunWithInput({"encrypt", "--to", "alice@example.com", "--to", "alice@example.com.KVK",
+                                    "--name", "n.txt", "-o", (root / "out").string(), "-"},
+                                   "two");
+  EXPECT_EQ(both.status, 1);  // one recipient twice: the second container would be the first
+  EXPECT_FALSE(ReadFile(root / "out" / "n.txt_alice@example.com.KVX").empty());
+
+  // A changed container gives nothing at all on standard output: its tag is checked before any byte.
+  std::string flipped = container;
+  const std::size_t at = flipped.size() / 2;  // inside the stored payload
+  flipped[at] = static_cast<char>(flipped[at] ^ 0x01);
+  const CliRun damaged = RunWithInput({"decrypt", "-"}, flipped);
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.out, "");
+  EXPECT_EQ(damaged.err, std::string("corvane-cli: ") + kDamagedContainerText + "\n");
+  const CliRun junk = RunWithInput({"decrypt", "-"}, "not a container");
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_EQ(junk.out, "");
+  EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+TEST_F(CliTest, PipesRefuseATerminalAndArgumentsThatDoNotGoTogether) {
+  Alice();
+  fs::create_directory(root / "tmp");
+  testing::ScopedEnv tmp{"TMPDIR", root / "tmp"};
+  WriteFile(root / "a.txt", "x");
+  const std::string a = (root / "a.txt").string();
+  const CliRun onTerminal =
+      RunWithInput({"encrypt", "--to", "alice@example.com", "--name", "n", "-"}, "data", true);
+  EXPECT_EQ(onTerminal.status, 1);
+  EXPECT_EQ(onTerminal.out, "");
+  EXPECT_NE(onTerminal.err.find("標準出力が端末のため"), std::string::npos) << onTerminal.err;
+  ASSERT_EQ(Run({"encrypt", "--to", "alice@example.com", a}).status, 0);
+  const std::string container = ReadFile(root / "a.txt_alice@example.com.KVX");
+  const CliRun decryptOnTerminal = RunWithInput({"decrypt", "-"}, container, true);
+  EXPECT_EQ(decryptOnTerminal.status, 1);
+  EXPECT_EQ(decryptOnTerminal.out, "");
+  // With -o nothing goes to standard output, so a terminal there is no matter.
+  fs::create_directory(root / "out");
+  EXPECT_EQ(RunWithInput({"decrypt", "-o", (root / "out").string(), "-"}, container, true).status, 0);
+
+  const std::vector<std::vector<std::string>> misuses = {
+      {"encrypt", "--to", "alice@example.com", "-"},                   // no name
+      {"encrypt", "--to", "alice@example.com", "--name", "n", a},      // a name without "-"
+      {"encrypt", "--to", "alice@example.com", "--name", "d/n", "-"},  // not a bare name
+      {"encrypt", "--to", "alice@example.com", "--name", "..", "-"},
+      {"encrypt", "--to", "alice@example.com", "--name", "n", "-", "-"},  // standard input twice
+      {"encrypt", "--to", "alice@example.com", "--name", "n", "-", a},    // two containers, one output
+      {"encrypt", "--to", "alice@example.com", "--to", "alice@example.com.KVK", "--name", "n", "-"},
+      {"decrypt", "-", "-"},
+      {"decrypt", "-", (root / "a.txt_alice@example.com.KVX").string()},
+  };
+  for (const auto& args : misuses) {
+    const CliRun run = RunWithInput(args, container);
+    EXPECT_EQ(run.status, 2) << args.back();
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+// The executable wires its own standard streams: a redirected stdin and stdout round-trip, and a
+// terminal as standard output is refused.
+TEST_F(CliTest, AsAProcessStandardInputAndOutputRoundTripAndATerminalIsRefused) {
+  Alice();
+  const std::string plain = RandomBytes(1 << 20, 8);
+  const CliRun encrypted =
+      RunProgram({"encrypt", "--to", "alice@example.com", "--name", "data.bin", "-"}, {}, plain);
+  ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+  const CliRun decrypted = RunProgram({"decrypt", "-"}, {}, encrypted.out);
+  EXPECT_EQ(decrypted.status, 0) << decrypted.err;
+  EXPECT_TRUE(decrypted.out == plain);
+
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) GTEST_SKIP() << "no terminal";
+  const std::string slave = ::ptsname(terminal);
+  const CliRun refused = RunProgram({"decrypt", "-"}, {}, encrypted.out, slave);
+  ::close(terminal);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("標準出力が端末のため"), std::string::npos) << refused.err;
 }
 
 TEST(ProgressBar, RendersStageBarAndPercentage) {

@@ -20,14 +20,14 @@ class IntegrityTest : public FlowTest {
     FlowTest::SetUp();
     MakeKeyPair();
     container = Encrypt("notes.txt", RandomBytes(70000, 3));
-    std::tie(rjn, payload) = MembersOf(container, {"notes_alice@example.com.RJN", "notes.txt.Enc"});
+    std::tie(rjn, payload) = MembersOf(container, {"notes.txt_alice@example.com.RJN", "notes.txt.Enc"});
     lines = SplitLines(rjn);
   }
 
   // A container packed by hand from the given members.
   fs::path Packed(const std::vector<std::pair<std::string, std::string>>& members) {
-    WriteFile(dst / "notes_alice@example.com.KVX", testing::StoredLhaArchive(members));
-    return dst / "notes_alice@example.com.KVX";
+    WriteFile(dst / "notes.txt_alice@example.com.KVX", testing::StoredLhaArchive(members));
+    return dst / "notes.txt_alice@example.com.KVX";
   }
 
   fs::path container;
@@ -57,8 +57,8 @@ TEST_F(IntegrityTest, AnyChangeToATaggedContainerIsRefusedWithNothingWritten) {
   otherTag[7] = otherTag[7] == 'A' ? 'B' : 'A';
   const fs::path other = Encrypt("other.txt", "another file for the same key");
   const std::string otherLine =
-      SplitLines(MembersOf(other, {"other_alice@example.com.RJN", "other.txt.Enc"}).first)[0];
-  const std::string rjnName = "notes_alice@example.com.RJN";
+      SplitLines(MembersOf(other, {"other.txt_alice@example.com.RJN", "other.txt.Enc"}).first)[0];
+  const std::string rjnName = "notes.txt_alice@example.com.RJN";
 
   const struct {
     const char* what;
@@ -81,7 +81,7 @@ TEST_F(IntegrityTest, AnyChangeToATaggedContainerIsRefusedWithNothingWritten) {
     } catch (const EContainerError& error) {
       EXPECT_STREQ(error.what(), kDamagedContainerText) << c.what;
     }
-    EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"}) << c.what;
+    EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"}) << c.what;
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(IntegrityTest, ContainersWithoutATagStillDecryptAndTheCliSaysSo) {
   ASSERT_EQ(kova.EncryptText(sessionKey, line), 0);
   TMemoryStream in(std::string("an older container")), out;
   EncryptFileStream(in, out, sessionKey);
-  const fs::path old = Packed({{"notes_alice@example.com.RJN", line + "\r\n"}, {"old.txt.Enc", out.Data()}});
+  const fs::path old = Packed({{"notes.txt_alice@example.com.RJN", line + "\r\n"}, {"old.txt.Enc", out.Data()}});
 
   const TDecryptResult result = Decrypt(old);
   EXPECT_FALSE(result.Tagged);

@@ -57,11 +57,17 @@ TEST(NameRule, CutsFourCharactersWithoutSplittingOne) {
   for (const auto& [name, cut] : cases) EXPECT_EQ(CutLastFour(name), cut) << name;
 }
 
-TEST(NameRule, StemJoinsSourceBaseAndRecipientName) {
-  EXPECT_EQ(ContainerStemFor("report.doc", "bob.KVK"), "report_bob");
-  EXPECT_EQ(ContainerStemFor("notes.txt", "carol.KVK"), "notes_carol");
-  EXPECT_EQ(ContainerStemFor("README", "carol.KVK"), "RE_carol");
-  EXPECT_EQ(ContainerStemFor("abc", "alice@example.com.KVK"), "_alice@example.com");
+TEST(NameRule, StemJoinsTheWholeSourceNameAndTheRecipientName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"report.pdf", "report.pdf_bob@example.com"},
+      {"report.txt", "report.txt_bob@example.com"},  // no longer the same stem as report.pdf's
+      {"photo.jpeg", "photo.jpeg_bob@example.com"},
+      {"archive.tar.gz", "archive.tar.gz_bob@example.com"},
+      {"Makefile", "Makefile_bob@example.com"},
+      {"abc", "abc_bob@example.com"},
+      {"日本語.txt", "日本語.txt_bob@example.com"},
+  };
+  for (const auto& [source, stem] : cases) EXPECT_EQ(ContainerStemFor(source, "bob@example.com.KVK"), stem);
 }
 
 TEST(SessionKey, HasThirtyTwoCharactersFromLessThanToCapitalO) {

@@ -57,10 +57,10 @@ TEST_P(ReplacedContainerTest, DecryptsTheVersionItStartedWith) {
                             here.st_dev == there.st_dev)) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
-  const fs::path stored = folder / "notes_alice@example.com.KVX";
+  const fs::path stored = folder / "notes.txt_alice@example.com.KVX";
   fs::copy_file(root / "one.KVX", stored);
   fs::copy_file(root / "two.KVX", folder / "next.KVX");
-  const fs::path container = dst / "notes_alice@example.com.KVX";
+  const fs::path container = dst / "notes.txt_alice@example.com.KVX";
   if (c.otherFileSystem) fs::create_symlink(stored, container);
 
   bool swapped = false;
@@ -96,7 +96,7 @@ TEST_F(FlowTest, AnExistingContainerIsReplacedOnlyWithConsent) {
   WriteFile(src / "notes.txt", "second");
   EXPECT_THROW(EncryptFileForRecipient({keyFile, src / "notes.txt"}, kova), EOutputExists);
   EXPECT_EQ(ReadFile(container), before);
-  EXPECT_EQ(Entries(src), Sorted({"notes.txt", "notes_alice@example.com.KVX"}));
+  EXPECT_EQ(Entries(src), Sorted({"notes.txt", "notes.txt_alice@example.com.KVX"}));
 
   // One that appears while the work runs is not replaced either: the check is made again when placing.
   fs::remove(container);
@@ -106,7 +106,7 @@ TEST_F(FlowTest, AnExistingContainerIsReplacedOnlyWithConsent) {
   };
   EXPECT_THROW(EncryptFileForRecipient({keyFile, src / "notes.txt"}, kova, appear), EOutputExists);
   EXPECT_EQ(ReadFile(container), "appeared");
-  EXPECT_EQ(Entries(src), Sorted({"notes.txt", "notes_alice@example.com.KVX"}));
+  EXPECT_EQ(Entries(src), Sorted({"notes.txt", "notes.txt_alice@example.com.KVX"}));
 
   EXPECT_EQ(EncryptFileForRecipient({keyFile, src / "notes.txt", true}, kova).Container, container);
   Decrypt(Received(container));
@@ -145,7 +145,7 @@ TEST_F(FlowTest, ASourceWhoseSizeChangesWhileItIsReadIsRefused) {
 TEST_F(FlowTest, MembersClaimingMoreThanAContainerHoldsAreRefusedBeforeExtraction) {
   MakeKeyPair();
   const fs::path made = Encrypt("notes.txt", "x");
-  const auto [line, payload] = MembersOf(made, {"notes_alice@example.com.RJN", "notes.txt.Enc"});
+  const auto [line, payload] = MembersOf(made, {"notes.txt_alice@example.com.RJN", "notes.txt.Enc"});
   struct Bomb {
     const char* what;
     std::string sessionKey;  // the session-key member's content
@@ -355,17 +355,18 @@ TEST_F(FlowTest, NamesTheFileSystemTakesAreNeverRefusedForATemporaryName) {
     fs::remove(root / name);
   }
 
-  // A source whose payload and container names are exactly 255 bytes encrypts and decrypts.
+  // A source whose container name (and so its session-key member's) is exactly 255 bytes encrypts and
+  // decrypts: the whole source name, "_bob" and ".KVX".
   keyFile = CreateKeyPair({256, "bob", true}, kova, settings, home).PublicKeyFile;
-  const std::string longest = std::string(247, 'n') + ".txt";
+  const std::string longest = std::string(243, 'n') + ".txt";
   WriteFile(src / longest, "long");
   const fs::path container = EncryptFileForRecipient({keyFile, src / longest}, kova).Container;
   EXPECT_EQ(container.filename().string().size(), 255u);
   EXPECT_EQ(Decrypt(Received(container)).OutputFile, dst / longest);
   EXPECT_EQ(ReadFile(dst / longest), "long");
 
-  // One byte more and the payload's member name cannot exist: refused at once, naming the source.
-  const std::string tooLong = std::string(248, 'n') + ".txt";
+  // One byte more and the container's name cannot exist: refused at once, naming the source.
+  const std::string tooLong = std::string(244, 'n') + ".txt";
   WriteFile(src / tooLong, "long");
   try {
     EncryptFileForRecipient({keyFile, src / tooLong}, kova);

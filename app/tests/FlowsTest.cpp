@@ -121,7 +121,6 @@ TEST_F(FlowTest, AnUnwritableProgramFolderLeavesTheStoredKeyAlone) {
 struct RoundTripCase {
   const char* name;
   std::size_t size;
-  const char* stem;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -137,7 +136,7 @@ TEST_P(RoundTripTest, EncryptsBesideTheSourceAndDecryptsToTheSameBytes) {
   const std::string content = RandomBytes(c.size, static_cast<unsigned>(c.size));
   const fs::path container = Encrypt(c.name, content);
 
-  const std::string stem = c.stem;
+  const std::string stem = std::string(c.name) + "_alice@example.com";  // the whole name, never cut
   EXPECT_EQ(container, src / (stem + ".KVX"));
   EXPECT_EQ(Entries(src), Sorted({c.name, stem + ".KVX"}));
   EXPECT_EQ(Sorted(ContainerMemberNames(container)), Sorted({stem + ".RJN", std::string(c.name) + ".Enc"}));
@@ -155,30 +154,61 @@ TEST_P(RoundTripTest, EncryptsBesideTheSourceAndDecryptsToTheSameBytes) {
 // name, a line break.
 INSTANTIATE_TEST_SUITE_P(
     SizesAndNames, RoundTripTest,
-    ::testing::Values(RoundTripCase{"notes.txt", 0, "notes_alice@example.com"},
-                      RoundTripCase{"notes.txt", 1, "notes_alice@example.com"},
-                      RoundTripCase{"notes.txt", 5 << 20, "notes_alice@example.com"},
-                      RoundTripCase{"README", 100, "RE_alice@example.com"},
-                      RoundTripCase{"abc", 100, "_alice@example.com"},
-                      RoundTripCase{"日本語の文書.txt", 100, "日本語の文書_alice@example.com"},
-                      RoundTripCase{"my notes.txt", 100, "my notes_alice@example.com"},
-                      RoundTripCase{"表計算ソフト能力.csv", 100, "表計算ソフト能力_alice@example.com"},
-                      RoundTripCase{"ｶﾀｶﾅ.txt", 100, "ｶﾀｶﾅ_alice@example.com"},
-                      RoundTripCase{"표와 한글.txt", 100, "표와 한글_alice@example.com"},
-                      RoundTripCase{"a\\b.txt", 100, "a\\b_alice@example.com"},
-                      RoundTripCase{".profile", 100, ".pro_alice@example.com"},
-                      RoundTripCase{"@x.txt", 100, "@x_alice@example.com"},
-                      RoundTripCase{"-x.txt", 100, "-x_alice@example.com"},
-                      RoundTripCase{"@", 100, "_alice@example.com"},
-                      RoundTripCase{"a\"b.txt", 100, "a\"b_alice@example.com"},
-                      RoundTripCase{"new\nline", 100, "new\n_alice@example.com"}));
+    ::testing::Values(RoundTripCase{"notes.txt", 0}, RoundTripCase{"notes.txt", 1},
+                      RoundTripCase{"notes.txt", 5 << 20}, RoundTripCase{"README", 100},
+                      RoundTripCase{"abc", 100}, RoundTripCase{"日本語の文書.txt", 100},
+                      RoundTripCase{"my notes.txt", 100}, RoundTripCase{"表計算ソフト能力.csv", 100},
+                      RoundTripCase{"ｶﾀｶﾅ.txt", 100}, RoundTripCase{"표와 한글.txt", 100},
+                      RoundTripCase{"a\\b.txt", 100}, RoundTripCase{".profile", 100},
+                      RoundTripCase{"@x.txt", 100}, RoundTripCase{"-x.txt", 100}, RoundTripCase{"@", 100},
+                      RoundTripCase{"a\"b.txt", 100}, RoundTripCase{"new\nline", 100}));
+
+// An output folder takes the result and the work; the source's or the container's folder is only read, so
+// it may be read-only.
+TEST_F(FlowTest, OutputFoldersTakeTheResultAndTheFoldersReadFromStayUntouched) {
+  MakeKeyPair();
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  WriteFile(src / "notes.txt", "to another folder");
+  testing::ReadOnlyFolder readOnlySource(src);
+  if (!readOnlySource.Ready()) GTEST_SKIP() << "cannot make a folder read-only here";
+  TEncryptRequest request{keyFile, src / "notes.txt"};
+  request.OutputFolder = out;
+  EXPECT_EQ(ContainerFileFor(request), out / "notes.txt_alice@example.com.KVX");
+  const fs::path container = EncryptFileForRecipient(request, kova).Container;
+  EXPECT_EQ(container, out / "notes.txt_alice@example.com.KVX");
+  EXPECT_EQ(Entries(out), Names{"notes.txt_alice@example.com.KVX"});
+
+  const TDecryptResult result = DecryptContainer({container, false, false, dst}, kova, settings);
+  EXPECT_EQ(result.OutputFile, dst / "notes.txt");
+  EXPECT_EQ(result.OutputFolder, dst);
+  EXPECT_EQ(ReadFile(dst / "notes.txt"), "to another folder");
+  EXPECT_EQ(Entries(dst), Names{"notes.txt"});
+  {
+    testing::ReadOnlyFolder readOnlyContainer(out);
+    fs::remove(dst / "notes.txt");
+    DecryptContainer({container, false, false, dst}, kova, settings);
+    EXPECT_EQ(ReadFile(dst / "notes.txt"), "to another folder");
+  }
+  EXPECT_EQ(Entries(out), Names{"notes.txt_alice@example.com.KVX"});
+
+  // A folder that is not there, or is a file, is named before any work.
+  for (const fs::path& folder : {root / "nowhere", src / "notes.txt"}) {
+    request.OutputFolder = folder;
+    EXPECT_THROW(EncryptFileForRecipient(request, kova), EFileError) << folder;
+    EXPECT_THROW(DecryptContainer({container, true, false, folder}, kova, settings), EFileError) << folder;
+  }
+  EXPECT_EQ(Entries(out), Names{"notes.txt_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt"});
+}
 
 TEST_F(FlowTest, ARenamedContainerWithTheMembersReversedDecrypts) {
   MakeKeyPair();
   const fs::path container = Encrypt("notes.txt", "reversed");
-  const auto [line, payload] = MembersOf(container, {"notes_alice@example.com.RJN", "notes.txt.Enc"});
-  WriteFile(dst / "attachment (1).kvx",
-            testing::StoredLhaArchive({{"notes.txt.Enc", payload}, {"notes_alice@example.com.RJN", line}}));
+  const auto [line, payload] = MembersOf(container, {"notes.txt_alice@example.com.RJN", "notes.txt.Enc"});
+  WriteFile(
+      dst / "attachment (1).kvx",
+      testing::StoredLhaArchive({{"notes.txt.Enc", payload}, {"notes.txt_alice@example.com.RJN", line}}));
   EXPECT_EQ(Decrypt(dst / "attachment (1).kvx").OutputFile, dst / "notes.txt");
   EXPECT_EQ(ReadFile(dst / "notes.txt"), "reversed");
 }
@@ -250,6 +280,7 @@ TEST_F(FlowTest, UntaggedAndCompressedPayloadsAreCheckedAndDecrypt) {
   EXPECT_EQ(Entries(dst), Names{"old_alice.KVX"});
 }
 
+// These are named by the older rule (letter_... for letter.txt): a container's name never mattered.
 TEST_F(FlowTest, TheKnownContainersDecryptWithTheirPrivateKey) {
   const char* vectors = std::getenv("CORVANE_VECTORS");
   const fs::path folder = fs::path(vectors ? vectors : CORVANE_VECTORS_FALLBACK) / "container";
@@ -309,11 +340,11 @@ TEST_F(FlowTest, AJapaneseNameIsStoredForJapaneseWindowsAndOtherProgramsReadTheC
   const std::vector<testing::LhaStoredName> stored = testing::LhaStoredNames(ReadFile(container));
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(Sorted({stored[0].bytes, stored[1].bytes}),
-            Sorted({sheet + "_alice@example.com.RJN", sheet + ".csv.Enc"}));
+            Sorted({sheet + ".csv_alice@example.com.RJN", sheet + ".csv.Enc"}));
   EXPECT_EQ(stored[0].codePage, 932u);
   EXPECT_EQ(stored[1].codePage, 932u);
 
-  const Names members = {"表計算ソフト能力_alice@example.com.RJN", "表計算ソフト能力.csv.Enc"};
+  const Names members = {"表計算ソフト能力.csv_alice@example.com.RJN", "表計算ソフト能力.csv.Enc"};
   const auto [line, payload] = MembersOf(container, members);
   std::string output;
   if (HaveProgram("bsdtar")) {
@@ -352,7 +383,7 @@ TEST_F(FlowTest, AContainerForAnotherKeyIsRefusedAndLeavesNothing) {
   } catch (const ENotForYourKey& error) {
     EXPECT_STREQ(error.what(), "これは、今のあなたの鍵用に暗号化されたものではありません。");
   }
-  EXPECT_EQ(Entries(dst), Names{"notes_bob.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt_bob.KVX"});
 }
 
 TEST_F(FlowTest, AForeignContainerIsRefusedBeforeItsPayloadIsWrittenOut) {
@@ -381,14 +412,15 @@ TEST_F(FlowTest, WithoutAStoredKeyNothingDecrypts) {
   const fs::path container = Received(Encrypt("notes.txt", "x"));
   IniSettingsStore empty(root / "other-config");
   EXPECT_THROW(DecryptContainer({container, false}, kova, empty), ENotForYourKey);
-  EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"});
 }
 
 TEST_F(FlowTest, AFlippedByteIsRefusedAsDamagedWithNoOutput) {
   MakeKeyPair();
   const fs::path container = Received(Encrypt("notes.txt", RandomBytes(4000, 7)));
   // Random data does not compress, so the payload is stored as it is: flip one of its bytes.
-  const std::string payload = MembersOf(container, {"notes.txt.Enc", "notes_alice@example.com.RJN"}).first;
+  const std::string payload =
+      MembersOf(container, {"notes.txt.Enc", "notes.txt_alice@example.com.RJN"}).first;
   std::string bytes = ReadFile(container);
   const std::size_t at = bytes.find(payload);
   ASSERT_NE(at, std::string::npos);
@@ -400,7 +432,7 @@ TEST_F(FlowTest, AFlippedByteIsRefusedAsDamagedWithNoOutput) {
   } catch (const EContainerError& error) {
     EXPECT_STREQ(error.what(), "暗号ファイルが壊れています。");
   }
-  EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"});
 }
 
 TEST_F(FlowTest, ContainersOfTheWrongShapeAreRefused) {
@@ -461,7 +493,7 @@ TEST_F(FlowTest, ADamagedStoredKeyIsReportedAndLeavesNothing) {
     settings.OpenKey(kCorvaneKeyPath);
     settings.WriteString("KOVA", name, value);
     EXPECT_THROW(Decrypt(container), Exception) << name << "=" << value;
-    EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"});
+    EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"});
   }
 }
 
@@ -499,7 +531,7 @@ TEST_F(FlowTest, AnExistingOutputIsReplacedOnlyWithConsent) {
     EXPECT_EQ(error.Path(), dst / "notes.txt");
   }
   EXPECT_EQ(ReadFile(dst / "notes.txt"), "old");
-  EXPECT_EQ(Entries(dst), Sorted({"notes.txt", "notes_alice@example.com.KVX"}));
+  EXPECT_EQ(Entries(dst), Sorted({"notes.txt", "notes.txt_alice@example.com.KVX"}));
   Decrypt(container, true);
   EXPECT_EQ(ReadFile(dst / "notes.txt"), "new");
 }
@@ -507,23 +539,23 @@ TEST_F(FlowTest, AnExistingOutputIsReplacedOnlyWithConsent) {
 TEST_F(FlowTest, FilesNamedLikeIntermediatesAreNeverTouched) {
   MakeKeyPair();
   WriteFile(src / "notes.txt.Enc", "mine");
-  WriteFile(src / "notes_alice@example.com.RJN", "mine too");
-  WriteFile(src / "notes_alice@example.com.KVX", "an old container, replaced whole");
+  WriteFile(src / "notes.txt_alice@example.com.RJN", "mine too");
+  WriteFile(src / "notes.txt_alice@example.com.KVX", "an old container, replaced whole");
   WriteFile(src / "notes.txt", "data");
   const fs::path container = EncryptFileForRecipient({keyFile, src / "notes.txt", true}, kova).Container;
   EXPECT_EQ(ReadFile(src / "notes.txt.Enc"), "mine");
-  EXPECT_EQ(ReadFile(src / "notes_alice@example.com.RJN"), "mine too");
+  EXPECT_EQ(ReadFile(src / "notes.txt_alice@example.com.RJN"), "mine too");
   EXPECT_EQ(Sorted(ContainerMemberNames(container)),
-            Sorted({"notes_alice@example.com.RJN", "notes.txt.Enc"}));
+            Sorted({"notes.txt_alice@example.com.RJN", "notes.txt.Enc"}));
 
   // Decrypting beside files of the members' names leaves them as they are too.
   const fs::path received = Received(container);
   WriteFile(dst / "notes.txt.Enc", "theirs");
-  WriteFile(dst / "notes_alice@example.com.RJN", "theirs too");
+  WriteFile(dst / "notes.txt_alice@example.com.RJN", "theirs too");
   Decrypt(received);
   EXPECT_EQ(ReadFile(dst / "notes.txt"), "data");
   EXPECT_EQ(ReadFile(dst / "notes.txt.Enc"), "theirs");
-  EXPECT_EQ(ReadFile(dst / "notes_alice@example.com.RJN"), "theirs too");
+  EXPECT_EQ(ReadFile(dst / "notes.txt_alice@example.com.RJN"), "theirs too");
 }
 
 TEST_F(FlowTest, BadRecipientKeyFilesAreRefusedBeforeAnythingIsWritten) {
@@ -560,7 +592,7 @@ TEST_F(FlowTest, AnyKeyFileBytesGiveAClearRefusalOrAContainer) {
     WriteFile(root / "k.KVK", text);
     try {
       EncryptFileForRecipient({root / "k.KVK", src / "notes.txt"}, kova);
-      fs::remove(src / "notes_k.KVX");
+      fs::remove(src / "notes.txt_k.KVX");
     } catch (const Exception&) {
     }
     ASSERT_EQ(Entries(src), Names{"notes.txt"}) << round;
@@ -589,7 +621,7 @@ TEST_F(FlowTest, AMissingSourceIsAFileError) {
 TEST_F(FlowTest, ReadOnlyFoldersGiveAClearErrorAndLoseNothing) {
   MakeKeyPair();
   const fs::path container = Received(Encrypt("notes.txt", "data"));
-  fs::remove(src / "notes_alice@example.com.KVX");
+  fs::remove(src / "notes.txt_alice@example.com.KVX");
   {
     testing::ReadOnlyFolder readOnlySource(src);
     testing::ReadOnlyFolder readOnlyTarget(dst);
@@ -599,7 +631,7 @@ TEST_F(FlowTest, ReadOnlyFoldersGiveAClearErrorAndLoseNothing) {
   }
   EXPECT_EQ(Entries(src), Names{"notes.txt"});
   EXPECT_EQ(ReadFile(src / "notes.txt"), "data");
-  EXPECT_EQ(Entries(dst), Names{"notes_alice@example.com.KVX"});
+  EXPECT_EQ(Entries(dst), Names{"notes.txt_alice@example.com.KVX"});
 }
 
 TEST_F(FlowTest, CancellingLeavesNothingBehind) {
@@ -615,7 +647,7 @@ TEST_F(FlowTest, CancellingLeavesNothingBehind) {
   const fs::path container = Received(EncryptFileForRecipient({keyFile, src / "big.bin"}, kova).Container);
   for (TFlowStage stage : {TFlowStage::stExtracting, TFlowStage::stDecrypting}) {
     EXPECT_THROW(DecryptContainer({container, false}, kova, settings, cancelAt(stage)), ECancelled);
-    EXPECT_EQ(Entries(dst), Names{"big_alice@example.com.KVX"});
+    EXPECT_EQ(Entries(dst), Names{"big.bin_alice@example.com.KVX"});
   }
 }
 

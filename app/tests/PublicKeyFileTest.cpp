@@ -136,7 +136,7 @@ TEST_P(KeyFaultTest, IsRefusedAlikeByTheCheckByInstallingAndByEncrypting) {
   } catch (const Exception& error) {
     EXPECT_EQ(error.what(), message);
   }
-  EXPECT_FALSE(fs::exists(folder / "notes_bob.KVX"));
+  EXPECT_FALSE(fs::exists(folder / "notes.txt_bob.KVX"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KeyFaultTest, ::testing::ValuesIn(KeyFaults()),
@@ -273,10 +273,12 @@ TEST(InstallPublicKey, AnotherKeyUnderTheSameNameIsRefusedWithBothFingerprints) 
 
 TEST(InstallPublicKey, RefusesWhatIsNotAKeyAndReportsAFailedCopy) {
   TempFolder folder;
-  WriteFile(folder / "bob.kvk", Key().FileText());
-  EXPECT_THROW(InstallPublicKey(folder / "bob.kvk", folder / "Key"), EPublicKeyFile);
+  WriteFile(folder / "bob.txt", Key().FileText());
+  EXPECT_THROW(InstallPublicKey(folder / "bob.txt", folder / "Key"), EPublicKeyFile);
   WriteFile(folder / ".KVK", Key().FileText());  // no name: no recipient
   EXPECT_THROW(InstallPublicKey(folder / ".KVK", folder / "Key"), EPublicKeyFile);
+  WriteFile(folder / ".kvk", Key().FileText());
+  EXPECT_THROW(InstallPublicKey(folder / ".kvk", folder / "Key"), EPublicKeyFile);
   EXPECT_THROW(InstallPublicKey(folder / "missing.KVK", folder / "Key"), EFileError);
   EXPECT_FALSE(fs::exists(folder / "Key"));
 

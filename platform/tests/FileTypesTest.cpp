@@ -54,7 +54,7 @@ TEST(FileTypes, RegisterWritesEveryPiece) {
   const std::string mime = Read(files[0]);
   EXPECT_NE(mime.find("<mime-type type=\"application/x-corvane-kvk\">"), std::string::npos);
   EXPECT_NE(mime.find("<comment>公開鍵ファイル</comment>"), std::string::npos);
-  EXPECT_NE(mime.find("<glob pattern=\"*.KVK\" case-sensitive=\"true\"/>"), std::string::npos);
+  EXPECT_NE(mime.find("<glob pattern=\"*.kvk\"/>"), std::string::npos);  // any case, as Windows names
   EXPECT_NE(mime.find("<icon name=\"application-x-corvane-kvk\"/>"), std::string::npos);
   const std::string desktop = Read(files[1]);
   EXPECT_NE(desktop.find("\nExec=\"/opt/corvane/bin/corvane\" %f\n"), std::string::npos);
@@ -64,7 +64,7 @@ TEST(FileTypes, RegisterWritesEveryPiece) {
   EXPECT_EQ(Read(s.registry.MimeAppsList()),
             "[Default Applications]\napplication/x-corvane-kvk=corvane-kvk.desktop;\n");
   EXPECT_EQ(ContainerFileType(kSvg).Description, "暗号ファイル");
-  EXPECT_EQ(ContainerFileType(kSvg).Pattern, "*.KVX");
+  EXPECT_EQ(ContainerFileType(kSvg).Pattern, "*.kvx");
 }
 
 TEST(FileTypes, ApplyingTwiceGivesTheSameFilesAndMovedExecutableIsRewritten) {
@@ -178,7 +178,9 @@ TEST(FileTypes, XdgMimeAnswersWithOurTypeAndProgram) {
   TFileTypeRegistry registry(data, config);
   registry.Register(ContainerFileType(kSvg), "/a/corvane");
   registry.NotifyDesktop();
-  Write(root / "docs/letter_bob.KVX", "-lh5- not really an archive");
+  // Containers arrive under any case of the extension (a mail program or Windows may lower it).
+  const char* names[] = {"letter_bob.KVX", "letter_bob.kvx", "letter_bob.Kvx"};
+  for (const char* name : names) Write(root / "docs" / name, "-lh5- not really an archive");
 
   auto query = [&](const QStringList& args, const QString& desktop) {
     QProcess p;
@@ -193,9 +195,12 @@ TEST(FileTypes, XdgMimeAnswersWithOurTypeAndProgram) {
   };
   EXPECT_EQ(query({"query", "default", "application/x-corvane-kvx"}, "X-Generic"), "corvane-kvx.desktop");
   if (!QStandardPaths::findExecutable("gio").isEmpty()) {
-    EXPECT_EQ(query({"query", "filetype", QString::fromStdString((root / "docs/letter_bob.KVX").string())},
-                    "GNOME"),
-              "application/x-corvane-kvx");
+    for (const char* name : names) {
+      EXPECT_EQ(
+          query({"query", "filetype", QString::fromStdString((root / "docs" / name).string())}, "GNOME"),
+          "application/x-corvane-kvx")
+          << name;
+    }
   }
   registry.Unregister(ContainerFileType(kSvg));
   registry.NotifyDesktop();

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -56,6 +58,9 @@ class DialogsTest : public QObject {
   void messageBoxes_data();
   void messageBoxes();
   void errorBox();
+  void returnGivesTheDefault_data();
+  void returnGivesTheDefault();
+  void fingerprintKeepsItsGroups();
   void longTextFitsTheScreen_data();
   void longTextFitsTheScreen();
   void qtSpeaksJapanese();
@@ -145,6 +150,71 @@ void DialogsTest::errorBox() {
   QCOMPARE(text, QStringLiteral("Cannot open file \"x\"."));
   QCOMPARE(buttons, QStringList{"OK"});
   QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void DialogsTest::returnGivesTheDefault_data() {
+  QTest::addColumn<int>("buttons");
+  QTest::addColumn<int>("defaultButton");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<bool>("answer");
+  const int okCancel = int(TMsgButtons::mbOKCancel), cancel = int(TMsgDefault::mdCancel),
+            ok = int(TMsgDefault::mdOK);
+  QTest::newRow("question: Return keeps") << okCancel << cancel << int(Qt::Key_Return) << false;
+  QTest::newRow("question: Enter keeps") << okCancel << cancel << int(Qt::Key_Enter) << false;
+  QTest::newRow("install: Return agrees") << okCancel << ok << int(Qt::Key_Return) << true;
+  QTest::newRow("install: Escape declines") << okCancel << ok << int(Qt::Key_Escape) << false;
+  QTest::newRow("message: Return closes") << int(TMsgButtons::mbOK) << cancel << int(Qt::Key_Return) << true;
+}
+
+// Return on a question whose "OK" replaces something keeps what is there.
+void DialogsTest::returnGivesTheDefault() {
+  QFETCH(int, buttons);
+  QFETCH(int, defaultButton);
+  QFETCH(int, key);
+  QFETCH(bool, answer);
+  QWidget parent;
+  TQtDialogs dialogs(&parent);
+  WhenOpen<QMessageBox>([&](QMessageBox* box) { QTest::keyClick(box, Qt::Key(key)); });
+  QCOMPARE(dialogs.MessageBox(TMsgKind::mkWarning, QStringLiteral("置き換えますか？"),
+                              static_cast<TMsgButtons>(buttons), static_cast<TMsgDefault>(defaultButton)),
+           answer);
+}
+
+// A fingerprint wraps between its groups of four, never inside one, in a box as narrow as it gets.
+void DialogsTest::fingerprintKeepsItsGroups() {
+  const QString print = QStringLiteral("0123 4567 89AB CDEF 0123 4567 89AB CDEF 0123 4567");
+  QWidget parent;
+  TQtDialogs dialogs(&parent);
+  QString text;
+  QStringList lines;
+  WhenOpen<QMessageBox>([&](QMessageBox* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    text = label->text();
+    // The label's own line breaking at a width that cannot hold the fingerprint on one line.
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("0123 4567 89A")));
+      lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    box->buttons().first()->click();
+  });
+  dialogs.MessageBox(
+      TMsgKind::mkInformation,
+      QStringLiteral("a-rather-long-recipient-name@example.com.KVKをインストールします。\n指紋: ") + print,
+      TMsgButtons::mbOKCancel, TMsgDefault::mdOK);
+  QVERIFY2(text.contains(print), qPrintable(text));  // no place to wrap was added inside
+  const QRegularExpression group(QStringLiteral("^[0-9A-F]{4}$"));
+  for (const QString& line : lines) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.contains(QRegularExpression(QStringLiteral("^[0-9A-F ]+$")))) continue;
+    for (const QString& part : trimmed.split(QLatin1Char(' ')))
+      QVERIFY2(group.match(part).hasMatch(), qPrintable(lines.join(QLatin1Char('|'))));
+  }
 }
 
 void DialogsTest::longTextFitsTheScreen_data() {

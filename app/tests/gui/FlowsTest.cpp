@@ -220,7 +220,9 @@ void FlowsTest::containerForAnotherKey() {
   QCOMPARE(w.Dialogs.Messages.size(), 1u);
   QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkError);
   QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbOK);
-  QCOMPARE(w.Dialogs.Messages[0].Text, QString::fromUtf8(kNotForYourKeyText));
+  // The refusal, then the container it is about.
+  QCOMPARE(w.Dialogs.Messages[0].Text,
+           QString::fromUtf8(kNotForYourKeyText) + QStringLiteral("\n暗号ファイル: ") + Q(copy));
   QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
   QVERIFY(!w.Form().Button8->isEnabled());
   QCOMPARE(Names(sandbox.Documents()), (std::vector<std::string>{"letter_alice@example.com.KVX"}));
@@ -316,10 +318,10 @@ void FlowsTest::encryptThenChoose() {
   w.Click("Button11");
   QVERIFY2(w.Dialogs.Errors.empty(), w.Dialogs.Errors.empty() ? "" : qPrintable(w.Dialogs.Errors[0]));
   QCOMPARE(w.Page(), QStringLiteral("TabSheet6"));
-  QCOMPARE(form.ContainerStem(), std::string("notes_alice@example.com"));
-  const fs::path container = sandbox.Documents() / "notes_alice@example.com.KVX";
+  QCOMPARE(form.ContainerStem(), std::string("notes.txt_alice@example.com"));
+  const fs::path container = sandbox.Documents() / "notes.txt_alice@example.com.KVX";
   QCOMPARE(Names(sandbox.Documents()),
-           (std::vector<std::string>{"notes.txt", "notes_alice@example.com.KVX"}));
+           (std::vector<std::string>{"notes.txt", "notes.txt_alice@example.com.KVX"}));
   // Back to the source page and once more: the container is made again.
   w.Click("Button12");
   QCOMPARE(w.Page(), QStringLiteral("TabSheet5"));
@@ -380,7 +382,7 @@ void FlowsTest::existingContainerAsks() {
   TSandbox sandbox;
   WriteAll(sandbox.KeyFolder() / "alice@example.com.KVK", ReadAll(Vectors() / "alice@example.com.KVK"));
   const fs::path source = sandbox.Documents() / "notes.txt";
-  const fs::path container = sandbox.Documents() / "notes_alice@example.com.KVX";
+  const fs::path container = sandbox.Documents() / "notes.txt_alice@example.com.KVX";
   WriteAll(source, "new");
   WriteAll(container, "a container the user already has");
   TWizard w;
@@ -390,11 +392,11 @@ void FlowsTest::existingContainerAsks() {
   QCOMPARE(w.Dialogs.Messages.size(), 1u);
   QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkWarning);
   QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbOKCancel);
-  QVERIFY(w.Dialogs.Messages[0].Text.contains(QStringLiteral("notes_alice@example.com.KVX")));
+  QVERIFY(w.Dialogs.Messages[0].Text.contains(QStringLiteral("notes.txt_alice@example.com.KVX")));
   QCOMPARE(w.Page(), QStringLiteral("TabSheet5"));
   QCOMPARE(ReadAll(container), std::string("a container the user already has"));
   QCOMPARE(Names(sandbox.Documents()),
-           (std::vector<std::string>{"notes.txt", "notes_alice@example.com.KVX"}));
+           (std::vector<std::string>{"notes.txt", "notes.txt_alice@example.com.KVX"}));
 
   w.Dialogs.Answers = {true};
   w.Click("Button11");
@@ -442,7 +444,7 @@ void FlowsTest::foreignContainerRefusedBeforeAnyQuestion() {
   // Only the refusal: no question about replacing a file for a container that is not the user's.
   QCOMPARE(w.Dialogs.Messages.size(), 1u);
   QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkError);
-  QCOMPARE(w.Dialogs.Messages[0].Text, QString::fromUtf8(kNotForYourKeyText));
+  QVERIFY(w.Dialogs.Messages[0].Text.startsWith(QString::fromUtf8(kNotForYourKeyText)));
   QCOMPARE(ReadAll(sandbox.Documents() / "letter.txt"), std::string("mine"));
 }
 

@@ -131,9 +131,10 @@ void FormTest::captionsFit() {
   QCOMPARE(form.EdtBit->value(), 1024);
   QCOMPARE(form.EdtBit->singleStep(), 1);
   QVERIFY(form.Edit1->text().isEmpty());
-  QVERIFY(form.Edit2->isReadOnly());
-  QVERIFY(form.Edit4->isReadOnly());
-  QCOMPARE(form.FileListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+  // Paths may be typed or pasted; several recipients may be chosen.
+  QVERIFY(!form.Edit2->isReadOnly());
+  QVERIFY(!form.Edit4->isReadOnly());
+  QCOMPARE(form.FileListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
   QVERIFY(form.Label7->text().isEmpty());
   QVERIFY(form.Label11->text().isEmpty());
   QCOMPARE(form.CheckBox1->text(), QStringLiteral("暗号化用鍵ファイル（KVKファイル）を関連づける。"));
@@ -260,10 +261,9 @@ void FormTest::pickers() {
   w.Click("Button14");
   QCOMPARE(form.Edit2->text(), QStringLiteral("/some/where/report.doc"));
   QVERIFY(form.Button11->isEnabled());
-  QCOMPARE(w.Dialogs.Filters,
-           (std::vector<QString>{
-               QStringLiteral("KOVA Encrypted files (*.KVX)"), QStringLiteral("KOVA Encrypted files (*.KVX)"),
-               QStringLiteral("KOVA Encrypted files (*.KVX)"), QStringLiteral("すべてのファイル (*)")}));
+  const QString containers = QStringLiteral("暗号ファイル (*.KVX *.kvx)");
+  QCOMPARE(w.Dialogs.Filters, (std::vector<QString>{containers, containers, containers,
+                                                    QStringLiteral("すべてのファイル (*)")}));
 }
 
 void FormTest::startWithoutArgument() {
@@ -282,24 +282,27 @@ void FormTest::startWithPublicKeyFile() {
   WriteAll(key, text);
   TWizard w;
   TForm1& form = w.Start({QString::fromStdString(key.string())});
+  // The question shows the fingerprint the sender can read out; installing is its default answer.
   QCOMPARE(w.Dialogs.Messages.size(), 1u);
   QCOMPARE(w.Dialogs.Messages[0].Kind, TMsgKind::mkInformation);
-  QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbOK);
-  QCOMPARE(w.Dialogs.Messages[0].Text, QStringLiteral("bob@example.com.KVKをインストールします。"));
+  QCOMPARE(w.Dialogs.Messages[0].Buttons, TMsgButtons::mbOKCancel);
+  QCOMPARE(w.Dialogs.Messages[0].Default, TMsgDefault::mdOK);
+  QCOMPARE(w.Dialogs.Messages[0].Text,
+           QStringLiteral("bob@example.com.KVKをインストールします。\n指紋: ") + FingerprintOf(key));
   // The key folder did not exist: it is created, and the copy is whole.
   QCOMPARE(ReadAll(sandbox.KeyFolder() / "bob@example.com.KVK"), text);
   QCOMPARE(w.Page(), QStringLiteral("TabSheet1"));
   QCOMPARE(form.FileListBox1->count(), 1);
   QCOMPARE(form.FileListBox1->item(0)->text(), QStringLiteral("bob@example.com.KVK"));
 
-  // A file that cannot be read, or is no usable key, is reported instead of ignored.
+  // A file that cannot be read, or is no usable key, is reported instead of ignored, and nothing is asked.
   WriteAll(sandbox.Documents() / "weak.KVK", "123\r\n65537\r\n1024\r\n");
   for (const char* name : {"missing.KVK", "weak.KVK"}) {
     TWizard again;
     again.Start({QString::fromStdString((sandbox.Documents() / name).string())});
-    QCOMPARE(again.Dialogs.Messages.size(), 2u);
-    QCOMPARE(again.Dialogs.Messages[1].Kind, TMsgKind::mkError);
-    QVERIFY(again.Dialogs.Messages[1].Text.contains(QString::fromLatin1(name)));
+    QCOMPARE(again.Dialogs.Messages.size(), 1u);
+    QCOMPARE(again.Dialogs.Messages[0].Kind, TMsgKind::mkError);
+    QVERIFY(again.Dialogs.Messages[0].Text.contains(QString::fromLatin1(name)));
     QCOMPARE(again.Form().FileListBox1->count(), 1);
     QCOMPARE(again.Page(), QStringLiteral("TabSheet1"));
   }
@@ -359,16 +362,24 @@ void FormTest::recipientTooltipsShowFingerprints() {
   QCOMPARE(form.FileListBox1->item(1)->text(), QStringLiteral("bob.kvk"));
 }
 
+// The names are the original platform's, where case does not matter: ".kvk" installs too, and a first
+// install can be declined.
 void FormTest::startWithLowerCaseKeyName() {
   TSandbox sandbox;
   const fs::path key = sandbox.Documents() / "bob.kvk";
-  WriteAll(key, "1\r\n2\r\n3\r\n");
+  WriteAll(key, NewPublicKeyText());
   TWizard w;
+  w.Dialogs.Answers = {false};
   w.Start({QString::fromStdString(key.string())});
-  QVERIFY(w.Dialogs.Messages.empty());
+  QCOMPARE(w.Dialogs.Messages.size(), 1u);
   QVERIFY(!fs::exists(sandbox.KeyFolder() / "bob.kvk"));
   QCOMPARE(w.Page(), QStringLiteral("TabSheet1"));
-  w.Start({QStringLiteral("KVK")});  // shorter than the suffix
+  w.Dialogs.Messages.clear();
+  w.Start({QString::fromStdString(key.string())});
+  QCOMPARE(ReadAll(sandbox.KeyFolder() / "bob.kvk"), ReadAll(key));
+  QCOMPARE(w.Form().FileListBox1->count(), 1);
+  w.Dialogs.Messages.clear();
+  w.Start({QStringLiteral("KVK")});  // no longer than the suffix
   QVERIFY(w.Dialogs.Messages.empty());
 }
 
@@ -384,7 +395,8 @@ void FormTest::startWithContainer() {
   w.Click("Button5");
   QCOMPARE(w.Page(), QStringLiteral("TabSheet1"));
   w.Start({QStringLiteral("letter_bob.kvx")});
-  QCOMPARE(w.Page(), QStringLiteral("TabSheet1"));
+  QCOMPARE(w.Page(), QStringLiteral("TabSheet4"));
+  QVERIFY(w.Form().Edit4->text().endsWith(QStringLiteral("/letter_bob.kvx")));
 }
 
 void FormTest::settingsSavedAtShutdown() {

@@ -71,6 +71,7 @@ class OutcomesTest : public QObject {
   void keyNameCheckedFirst();
   void desktopShellReadsXdgOpen_data();
   void desktopShellReadsXdgOpen();
+  void showFileWithoutFileManagerOpensFolder();
 };
 
 void OutcomesTest::afterEncryptionFailure_data() {
@@ -206,6 +207,20 @@ void OutcomesTest::desktopShellReadsXdgOpen() {
   QFile argument(stub.Argument());
   QCOMPARE(argument.open(QIODevice::ReadOnly), folderExists);
   if (folderExists) QCOMPARE(QUrl(QString::fromUtf8(argument.readAll())).toLocalFile(), Q(folder));
+}
+
+// No session bus, so no file manager to select the file: its folder is opened instead.
+void OutcomesTest::showFileWithoutFileManagerOpensFolder() {
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-test-bus");
+  TSandbox sandbox;
+  const fs::path file = sandbox.Documents() / "letter.txt";
+  WriteAll(file, "x");
+  TXdgOpenStub stub(0);
+  TDesktopShell shell;
+  QVERIFY(shell.ShowFile(file));
+  QFile argument(stub.Argument());
+  QVERIFY(argument.open(QIODevice::ReadOnly));
+  QCOMPARE(QUrl(QString::fromUtf8(argument.readAll())).toLocalFile(), Q(sandbox.Documents()));
 }
 
 QTEST_MAIN(OutcomesTest)

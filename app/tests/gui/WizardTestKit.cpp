@@ -1,6 +1,7 @@
 #include "app/tests/gui/WizardTestKit.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -14,8 +15,9 @@ namespace corvane {
 
 namespace fs = std::filesystem;
 
-bool TScriptedDialogs::MessageBox(TMsgKind kind, const QString& text, TMsgButtons buttons) {
-  Messages.push_back({kind, text, buttons});
+bool TScriptedDialogs::MessageBox(TMsgKind kind, const QString& text, TMsgButtons buttons,
+                                  TMsgDefault defaultButton) {
+  Messages.push_back({kind, text, buttons, defaultButton});
   if (Answers.empty()) return true;
   const bool answer = Answers.front();
   Answers.pop_front();
@@ -26,17 +28,47 @@ void TScriptedDialogs::ErrorBox(const QString& message) {
   Errors.push_back(ErrorBoxText(message));
 }
 
-std::optional<QString> TScriptedDialogs::OpenFile(const QString& filter) {
+QStringList TScriptedDialogs::NextFiles(const QString& filter, QString* folder) {
   Filters.push_back(filter);
-  if (Files.empty()) return std::nullopt;
+  StartFolders.push_back(folder ? *folder : QString());
+  if (Files.empty()) return {};
   const QString file = Files.front();
   Files.pop_front();
-  if (file.isEmpty()) return std::nullopt;
-  return file;
+  if (file.isEmpty()) return {};
+  const QStringList files = file.split(QLatin1Char('\n'));
+  if (folder) *folder = QFileInfo(files.first()).absolutePath();
+  return files;
+}
+
+std::optional<QString> TScriptedDialogs::OpenFile(const QString& filter, QString* folder) {
+  const QStringList files = NextFiles(filter, folder);
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+QStringList TScriptedDialogs::OpenFiles(const QString& filter, QString* folder) {
+  return NextFiles(filter, folder);
+}
+
+std::optional<QString> TScriptedDialogs::SaveFile(const QString& filter, const QString&, QString* folder) {
+  return OpenFile(filter, folder);
+}
+
+std::optional<QString> TScriptedDialogs::InputText(const QString& prompt, const QString&) {
+  Prompts.push_back(prompt);
+  if (Inputs.empty()) return std::nullopt;
+  const std::optional<QString> text = Inputs.front();
+  Inputs.pop_front();
+  return text;
 }
 
 bool TRecordingShell::OpenFolder(const fs::path& folder) {
   Opened.push_back(folder);
+  return Succeed;
+}
+
+bool TRecordingShell::ShowFile(const fs::path& file) {
+  Shown.push_back(file);
   return Succeed;
 }
 

@@ -23,25 +23,41 @@ class TScriptedDialogs : public TDialogs {
     TMsgKind Kind;
     QString Text;
     TMsgButtons Buttons;
+    TMsgDefault Default = TMsgDefault::mdCancel;
   };
-  bool MessageBox(TMsgKind kind, const QString& text, TMsgButtons buttons) override;
+  bool MessageBox(TMsgKind kind, const QString& text, TMsgButtons buttons,
+                  TMsgDefault defaultButton = TMsgDefault::mdCancel) override;
   void ErrorBox(const QString& message) override;
-  std::optional<QString> OpenFile(const QString& filter) override;
+  std::optional<QString> OpenFile(const QString& filter, QString* folder = nullptr) override;
+  QStringList OpenFiles(const QString& filter, QString* folder = nullptr) override;
+  std::optional<QString> SaveFile(const QString& filter, const QString& name, QString* folder) override;
+  std::optional<QString> InputText(const QString& prompt, const QString& initial) override;
 
   // Answers for the next questions (true = "OK"); "OK" when none is queued.
   std::deque<bool> Answers;
-  // Files the next open dialogs return ("" = cancelled); cancelled when none is queued.
+  // Files the next file dialogs return ("" = cancelled, "\n" between several); cancelled when none is
+  // queued. A chosen file's folder is what the dialog reports having shown.
   std::deque<QString> Files;
+  // Texts the next input dialogs return (nothing = cancelled); cancelled when none is queued.
+  std::deque<std::optional<QString>> Inputs;
   std::vector<Message> Messages;
   std::vector<QString> Errors;  // as the default error box shows them
   std::vector<QString> Filters;
+  // The folder each file dialog was asked to start in ("" when none was given).
+  std::vector<QString> StartFolders;
+  std::vector<QString> Prompts;
+
+ private:
+  QStringList NextFiles(const QString& filter, QString* folder);
 };
 
 class TRecordingShell : public TShell {
  public:
   bool OpenFolder(const std::filesystem::path& folder) override;
+  bool ShowFile(const std::filesystem::path& file) override;
   std::string FailureReason() const override { return Reason; }
   std::vector<std::filesystem::path> Opened;
+  std::vector<std::filesystem::path> Shown;  // files shown selected in their folder
   // What the next openings answer: success, or failure for Reason.
   bool Succeed = true;
   std::string Reason;
