@@ -112,9 +112,10 @@ std::filesystem::path AbsoluteFolder(const std::filesystem::path& folder) {
 }
 
 void CheckOutputFolder(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) ThrowFileError(TFileAction::faWriteFolder, folder, errno);
-  if (!S_ISDIR(info.st_mode)) {
+  fsys::TFileInfo info;
+  if (const int error = fsys::Status(fsys::PathText(folder), info))
+    ThrowFileError(TFileAction::faWriteFolder, folder, error);
+  if (info.kind != fsys::TFileKind::fkFolder) {
     throw EFileError(FileErrorText(TFileAction::faWriteFolder, folder, std::string("フォルダではありません")),
                      folder, ENOTDIR);
   }
