@@ -9,13 +9,15 @@ CMAKE_OPTIONS := $(GENERATOR) -DCORVANE_WERROR=ON
 CLANG_DIR := $(BUILD_DIR)-clang
 ASAN_DIR := $(BUILD_DIR)-asan
 PACKAGE_DIR := $(BUILD_DIR)-package
+# The Windows cross-build (mingw-w64); its programs run under wine in a prefix of its own.
+WINDOWS_DIR := build-windows
 BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 # Sanitizer settings for the tests: any finding, a leak included, fails the test.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all bootstrap configure build run test test-clang test-asan package lint-package test-package bench \
-  fuzz format clean
+  fuzz format clean windows test-windows package-windows bench-windows
 
 all: build
 
@@ -83,8 +85,18 @@ fuzz: bootstrap
 	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
 	scripts/fuzz $(BUILD_DIR)-fuzz $(FUZZ_SECONDS)
 
+# corvane-cli.exe and unlha32.dll in $(WINDOWS_DIR)/bin, and the tests that have a Windows form.
+windows: bootstrap
+	@test -f $(WINDOWS_DIR)/CMakeCache.txt || cmake -S . -B $(WINDOWS_DIR) $(CMAKE_OPTIONS) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The cross-built tests under wine.
+test-windows: windows
+	cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(CLANG_DIR) $(ASAN_DIR) $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) $(CLANG_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(WINDOWS_DIR)

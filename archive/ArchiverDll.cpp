@@ -62,7 +62,7 @@ TArchiverDll::~TArchiverDll() {
 
 void TArchiverDll::Load() {
   if (module_.Loaded()) return;
-  if (!module_.Load(LinuxLibraryName(libraryName_)))
+  if (!module_.Load(SystemLibraryName(libraryName_)))
     throw ENoArchiverDLL(FormatMessage2("%0:s を扱うには %1:s が 必要です。", description_, libraryName_));
 }
 
@@ -218,9 +218,9 @@ std::uint64_t DosDateTimeToFileTime(std::uint16_t dosDate, std::uint16_t dosTime
 TZipDll::TZipDll() : TArchiverDll("ZIP 形式書庫", "UNZIP32.DLL", "UnZip") {}
 
 void TZipDll::Load() {
-  if (!unzip_.Loaded()) unzip_.Load(LinuxLibraryName("UNZIP32.DLL"));
-  if (!zip_.Loaded()) zip_.Load(LinuxLibraryName("ZIP32J.DLL"));
-  if (!lmzip_.Loaded()) lmzip_.Load(LinuxLibraryName("LMZIP32.DLL"));
+  if (!unzip_.Loaded()) unzip_.Load(SystemLibraryName("UNZIP32.DLL"));
+  if (!zip_.Loaded()) zip_.Load(SystemLibraryName("ZIP32J.DLL"));
+  if (!lmzip_.Loaded()) lmzip_.Load(SystemLibraryName("LMZIP32.DLL"));
 }
 
 void TZipDll::Unload() {

@@ -27,6 +27,11 @@ set(CORVANE_INSTALL_RPATH "$ORIGIN/${corvane_bin_to_private}")
 # The build tree gets the same RUNPATH (pointing nowhere there): the build tree finds libunlha32.so beside
 # the executables, and no padding of empty entries, which would mean the current folder, is left behind.
 
+# Windows programs built here run under wine, in a prefix of the build tree's own.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
+endif()
+
 # corvane_test(NAME SOURCES... LIBS libs...)
 # One GoogleTest executable per subsystem test folder, each test case registered with ctest.
 function(corvane_test name)
@@ -35,9 +40,28 @@ function(corvane_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main corvane_warnings)
   target_compile_definitions(${name} PRIVATE CORVANE_VECTORS_FALLBACK="${CORVANE_VECTORS_DIR}"
                                               CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+  # Cross-built tests are listed when ctest runs, under wine, rather than at build time.
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60 ${discovery}
                        PROPERTIES ENVIRONMENT "CORVANE_VECTORS=${CORVANE_VECTORS_DIR}")
 endfunction()
 
 # Known-answer vectors made by an independent implementation (testdata/README.md says what made them).
 set(CORVANE_VECTORS_DIR "${CMAKE_SOURCE_DIR}/testdata/vectors")
+
+# corvane_os_sources(VAR UNIT...): for each unit, the implementation file of the operating system built for,
+# UNITWin32.cpp or UNITPosix.cpp, beside the unit's one header.
+if(WIN32)
+  set(CORVANE_OS_SUFFIX Win32)
+else()
+  set(CORVANE_OS_SUFFIX Posix)
+endif()
+function(corvane_os_sources var)
+  set(files ${${var}})
+  foreach(unit ${ARGN})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${unit}${CORVANE_OS_SUFFIX}.cpp)
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()

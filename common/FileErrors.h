@@ -32,8 +32,10 @@ inline std::string SystemErrorText(int error) {
       return "アクセスが拒否されました";
     case ENOSPC:
       return "ディスクの空き容量が足りません";
+#ifdef EDQUOT  // quotas are a POSIX notion: Windows has no such errno
     case EDQUOT:
       return "ディスクの使用量が上限に達しました";
+#endif
     case EFBIG:
       return "ファイルが大きすぎます";
     case EISDIR:

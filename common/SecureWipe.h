@@ -1,8 +1,6 @@
 #pragma once
 // Overwrites key material with stores the compiler may not remove as dead.
 
-#include <string.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -16,12 +14,9 @@ inline void SecureFill(void* data, std::size_t size, unsigned char value) {
   asm volatile("" : : "r"(data) : "memory");
 }
 
-// At memset speed, which matters for large buffers; the C library promises the stores are kept. An empty
-// buffer may have no address at all (an empty vector's data() is null), which explicit_bzero must not get.
-inline void SecureWipe(void* data, std::size_t size) {
-  if (size == 0) return;
-  explicit_bzero(data, size);
-}
+// At memset speed, which matters for large buffers, through the system's own wipe that promises the stores
+// are kept (explicit_bzero, SecureZeroMemory). An empty buffer may have no address at all.
+void SecureWipe(void* data, std::size_t size);
 
 inline void SecureWipe(std::string& text) {
   SecureWipe(text.data(), text.size());

@@ -1,5 +1,7 @@
 #pragma once
-// Where Corvane keeps its files on Linux.
+// Where Corvane keeps its files (Linux below; on Windows the same rules with the known folders: the
+// executable's folder unless it is not writable or lies in Program Files or the Windows folder, else
+// %LOCALAPPDATA%\Corvane; the settings are in the registry).
 //
 // Program folder: the user's own public-key files. $CORVANE_HOME when set; else the executable's folder when
 // the user may write there and it is not one of the system's program folders (an installed program in

@@ -14,7 +14,7 @@ std::filesystem::path ExecutableFolder() {
   return error ? std::filesystem::current_path() : exe.parent_path();
 }
 
-std::string LinuxLibraryName(const std::string& dllName) {
+std::string SystemLibraryName(const std::string& dllName) {
   std::string stem = dllName;
   const auto dot = stem.rfind('.');
   if (dot != std::string::npos) stem.erase(dot);

@@ -1,17 +1,19 @@
 #pragma once
-// Loading of archiver libraries by file name: dlopen/dlsym with exact export names.
-// A library is looked for first in the running executable's folder, then on the system's library path.
+// Loading of archiver libraries by file name, their exports looked up by exact name. Linux: dlopen/dlsym,
+// the library looked for first in the running executable's folder, then on the system's library path.
+// Windows: LoadLibraryW/GetProcAddress, from the program's folder only (never the current folder or PATH).
 
 #include <filesystem>
 #include <string>
 
 namespace corvane {
 
-// The running executable's folder (from /proc/self/exe).
+// The running executable's folder (/proc/self/exe; GetModuleFileNameW on Windows).
 std::filesystem::path ExecutableFolder();
 
-// The Linux file name of a library the desktop platform names "NAME.DLL": "libname.so".
-std::string LinuxLibraryName(const std::string& dllName);
+// This system's file name of a library the desktop platform names "NAME.DLL": "libname.so" on Linux, the
+// name itself on Windows.
+std::string SystemLibraryName(const std::string& dllName);
 
 // Makes libraries be looked for only in this folder (tests point it at folders of stand-in libraries);
 // an empty path restores the usual search: the executable's folder, then the system's library path.
@@ -25,7 +27,7 @@ class TSharedLibrary {
   TSharedLibrary(const TSharedLibrary&) = delete;
   TSharedLibrary& operator=(const TSharedLibrary&) = delete;
 
-  // Loads the library "fileName" (a Linux file name such as "libunlha32.so"); false when it is not found
+  // Loads the library "fileName" (a name from SystemLibraryName); false when it is not found
   // or cannot be loaded. Any library already held is unloaded first.
   bool Load(const std::string& fileName);
   void Unload();
@@ -36,7 +38,7 @@ class TSharedLibrary {
   const std::string& Path() const { return path_; }
 
  private:
-  void* handle_ = nullptr;
+  void* handle_ = nullptr;  // the HMODULE on Windows
   std::string path_;
 };
 

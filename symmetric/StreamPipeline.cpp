@@ -18,15 +18,15 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
+// Aligned operator new rather than std::aligned_alloc, which the Windows C runtime lacks.
 struct TFree {
-  void operator()(uint8_t* p) const { std::free(p); }
+  void operator()(uint8_t* p) const { ::operator delete(p, std::align_val_t(kPage)); }
 };
 using TBuffer = std::unique_ptr<uint8_t, TFree>;
 
 TBuffer AlignedBuffer(std::size_t size) {
-  auto* p = static_cast<uint8_t*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage));
-  if (p == nullptr) throw std::bad_alloc();
-  return TBuffer(p);
+  return TBuffer(
+      static_cast<uint8_t*>(::operator new((size + kPage - 1) / kPage * kPage, std::align_val_t(kPage))));
 }
 
 // Pieces go round the buffers in order: piece p lives in buffer p % count. Three counters say how far

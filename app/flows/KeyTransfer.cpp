@@ -1,7 +1,5 @@
 #include "app/flows/KeyTransfer.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -14,6 +12,7 @@
 #include "app/flows/WorkFolder.h"
 #include "bigint/BigIntPrime.h"
 #include "bigint/BigIntText.h"
+#include "common/CodePage.h"
 #include "common/FileSystem.h"
 #include "common/SecureWipe.h"
 #include "pubkey/Kova.h"
@@ -42,31 +41,11 @@ std::string_view Trim(std::string_view text) {
 
 // ---- Encodings
 
-// `bytes` from one encoding to another through glibc's iconv, into `out`; the offset of the first byte it
-// cannot convert (an invalid or cut-off sequence), or nothing. Every encoding met here takes at most three
-// bytes of output per byte of input.
-std::optional<std::size_t> Convert(std::string_view bytes, const char* from, const char* to,
-                                   std::string& out) {
-  const iconv_t converter = ::iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1))
-    throw EConvertError(std::string("文字コード ") + from + " から " + to + " への変換が使えません。");
-  out.assign(bytes.size() * 3 + 4, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  char* put = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t done = ::iconv(converter, &in, &inLeft, &put, &outLeft);
-  ::iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  if (done == static_cast<std::size_t>(-1) || inLeft != 0) return bytes.size() - inLeft;
-  return std::nullopt;
-}
-
-std::string Utf16LeToUtf8(std::string_view bytes, const std::string& source) {
+std::string RegistryFileUtf16ToUtf8(std::string_view bytes, const std::string& source) {
   if (bytes.size() % 2 != 0) throw ERegistryFile(source + " は UTF-16 のテキストとして長さが合いません。");
   std::string text;
-  if (const auto bad = Convert(bytes, "UTF-16LE", "UTF-8", text)) {
-    throw ERegistryFile(source + " に UTF-16 として正しくない文字があります（" + std::to_string(*bad + 1) +
+  if (std::size_t bad = 0; !Utf16LeToUtf8(bytes, text, &bad)) {
+    throw ERegistryFile(source + " に UTF-16 として正しくない文字があります（" + std::to_string(bad + 1) +
                         " バイト目）。");
   }
   if (text.find('\0') != std::string::npos) throw ERegistryFile(source + " に NUL 文字があります。");
@@ -76,9 +55,9 @@ std::string Utf16LeToUtf8(std::string_view bytes, const std::string& source) {
 std::string Cp932ToUtf8(std::string_view bytes, const std::string& source) {
   if (bytes.find('\0') != std::string_view::npos) throw ERegistryFile(source + " に NUL 文字があります。");
   std::string text;
-  if (const auto bad = Convert(bytes, "CP932", "UTF-8", text)) {
+  if (std::size_t bad = 0; !CodePageToUtf8(932, bytes, text, &bad)) {
     throw ERegistryFile(source + " にコードページ 932 として正しくない文字があります（" +
-                        std::to_string(*bad + 1) + " バイト目）。");
+                        std::to_string(bad + 1) + " バイト目）。");
   }
   return text;
 }
@@ -91,7 +70,7 @@ std::string DecodeExport(const std::string& bytes, const std::string& source) {
   std::string text;
   std::string_view header = kVersion5Header;
   if (bytes.starts_with(kUtf16LeMark)) {
-    text = Utf16LeToUtf8(std::string_view(bytes).substr(kUtf16LeMark.size()), source);
+    text = RegistryFileUtf16ToUtf8(std::string_view(bytes).substr(kUtf16LeMark.size()), source);
   } else if (bytes.starts_with(kRegedit4Header)) {
     text = Cp932ToUtf8(bytes, source);
     header = kRegedit4Header;
@@ -428,7 +407,7 @@ std::string RegistryExportText(const TKeyPairTexts& key, const std::string& kvk,
 
 std::string Utf16LeWithByteOrderMark(const std::string& text) {
   std::string utf16;
-  if (Convert(text, "UTF-8", "UTF-16LE", utf16)) {
+  if (!Utf8ToUtf16Le(text, utf16)) {
     SecureWipe(utf16);
     throw EConvertError("UTF-8 として正しくないテキストです。");
   }

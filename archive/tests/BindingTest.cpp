@@ -207,10 +207,10 @@ TEST_F(BindingTest, ZipBindingNamesAMissingExport) {
   }
 }
 
-TEST(LinuxLibraryName, LowerCaseWithLibPrefixAndSoExtension) {
-  EXPECT_EQ(LinuxLibraryName("UNLHA32.DLL"), "libunlha32.so");
-  EXPECT_EQ(LinuxLibraryName("7-zip32.dll"), "lib7-zip32.so");
-  EXPECT_EQ(LinuxLibraryName("UNARJ32J.DLL"), "libunarj32j.so");
+TEST(SystemLibraryName, LowerCaseWithLibPrefixAndSoExtension) {
+  EXPECT_EQ(SystemLibraryName("UNLHA32.DLL"), "libunlha32.so");
+  EXPECT_EQ(SystemLibraryName("7-zip32.dll"), "lib7-zip32.so");
+  EXPECT_EQ(SystemLibraryName("UNARJ32J.DLL"), "libunarj32j.so");
 }
 
 TEST(DosDateTimeToFileTime, ConvertsWithoutTimeZoneAndRejectsInvalidStamps) {

@@ -1,50 +1,9 @@
 #include "platform/unlha32/MemberName.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include "common/CodePage.h"
 
 namespace corvane::lha {
 namespace {
-
-constexpr const char* kUtf8 = "UTF-8";
-
-// glibc's name for a Windows code page: "CP932" is Windows-31J, "CP1252" Western European, ...
-std::string IconvName(uint32_t codePage) {
-  return "CP" + std::to_string(codePage);
-}
-
-// One strict conversion: false when iconv has no such converter or the input is not valid in `from`.
-bool Convert(const char* to, const char* from, std::string_view in, std::string& out) {
-  const iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string input(in);
-  char* src = input.data();
-  size_t srcLeft = input.size();
-  // Four output bytes per input byte hold every conversion made here; E2BIG grows the buffer anyway.
-  std::string buffer(input.size() * 4 + 16, '\0');
-  size_t used = 0;
-  bool ok = true, flushed = false;
-  while (ok && !flushed) {
-    char* dst = buffer.data() + used;
-    size_t dstLeft = buffer.size() - used;
-    // Once the input is consumed, one more call flushes whatever state the converter keeps.
-    const bool flushing = srcLeft == 0;
-    const size_t r = flushing ? ::iconv(cd, nullptr, nullptr, &dst, &dstLeft)
-                              : ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    used = buffer.size() - dstLeft;
-    if (r != static_cast<size_t>(-1)) {
-      flushed = flushing;
-    } else if (errno == E2BIG) {
-      buffer.resize(buffer.size() * 2);
-    } else {
-      ok = false;  // EILSEQ: not valid in `from`, or no code for it in `to`; EINVAL: cut inside a character
-    }
-  }
-  ::iconv_close(cd);
-  if (ok) out.assign(buffer, 0, used);
-  return ok;
-}
 
 // The length of the well-formed UTF-8 sequence at `s[i]`, or 0.
 size_t Utf8SequenceAt(std::string_view s, size_t i) {
@@ -85,10 +44,7 @@ bool IsValidUtf8(std::string_view bytes) {
 
 bool IsKnownCodePage(uint32_t codePage) {
   if (codePage == kCodePageUtf8) return true;
-  const iconv_t cd = ::iconv_open(kUtf8, IconvName(codePage).c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  ::iconv_close(cd);
-  return true;
+  return CodePageKnown(codePage);
 }
 
 bool DecodeCodePage(uint32_t codePage, std::string_view bytes, std::string& utf8) {
@@ -97,11 +53,11 @@ bool DecodeCodePage(uint32_t codePage, std::string_view bytes, std::string& utf8
     utf8.assign(bytes);
     return true;
   }
-  return Convert(kUtf8, IconvName(codePage).c_str(), bytes, utf8);
+  return CodePageToUtf8(codePage, bytes, utf8);
 }
 
 bool DecodeUtf16(std::string_view bytes, std::string& utf8) {
-  return bytes.size() % 2 == 0 && Convert(kUtf8, "UTF-16LE", bytes, utf8) && IsValidUtf8(utf8);
+  return bytes.size() % 2 == 0 && Utf16LeToUtf8(bytes, utf8) && IsValidUtf8(utf8);
 }
 
 std::string Utf8Prefix(std::string_view text, size_t length) {
@@ -128,8 +84,8 @@ std::string ReplaceInvalidUtf8(std::string_view bytes) {
 TEncodedName EncodeName(const std::string& utf8) {
   if (!IsValidUtf8(utf8)) return {utf8, 0};
   std::string cp932, back;
-  if (Convert(IconvName(kCodePage932).c_str(), kUtf8, utf8, cp932) &&
-      DecodeCodePage(kCodePage932, cp932, back) && back == utf8) {
+  if (Utf8ToCodePage(kCodePage932, utf8, cp932) && DecodeCodePage(kCodePage932, cp932, back) &&
+      back == utf8) {
     return {cp932, kCodePage932};
   }
   return {utf8, kCodePageUtf8};
